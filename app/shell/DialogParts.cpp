@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/system/ComponentOps.h"
 #include "app/system/MainWindowServices.h"
 #include "app/system/hv9000.h"
 #include "engine/components/DVETable.h"
@@ -166,6 +167,30 @@ std::u16string FillEnabledLanguages(vcl::TComboBox& list, const std::u16string& 
   if (index < 0) index = find(u"EN");
   list.SetItemIndex(index);
   return index >= 0 ? codes[static_cast<size_t>(index)] : stored;
+}
+
+std::u16string DialogMainCaption(TMainWindowServices& w, std::u16string_view name) {
+  const std::u16string shown = ops::Caption(w.Named(name));
+  if (!shown.empty()) return shown;
+  // Looked up, not asked for: a name the texts lack is no missing text.
+  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(name, 1000, 0) : nullptr;
+  return text ? *text : std::u16string();
+}
+
+std::u16string DialogMainHint(TMainWindowServices& w, std::u16string_view name) {
+  const std::u16string shown = ops::Hint(w.Named(name));
+  if (!shown.empty()) return shown;
+  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(name, 1000, 1) : nullptr;
+  return text ? *text : std::u16string();
+}
+
+std::u16string DialogBorrowedText(TMainWindowServices& w, std::u16string_view component, int32_t form, int32_t tag) {
+  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(component, form, tag) : nullptr;
+  return text ? *text : std::u16string();
+}
+
+std::u16string DialogMessage(TMainWindowServices& w, int32_t form, int32_t code) {
+  return u"[M" + platform::IntToStr(code) + u"] " + w.TextByKey(u"lb_msg1", form, code);
 }
 
 }  // namespace dovra

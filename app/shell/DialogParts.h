@@ -15,6 +15,8 @@
 
 namespace dovra {
 
+class TMainWindowServices;
+
 struct TDialogHeader {
   platform::pack::TSmoothPanel* AdvSmoothPanel3 = nullptr;
   platform::vcl::TLabel* lb_hvco_progname = nullptr;  // 19-pixel title at 85, 8
@@ -79,5 +81,15 @@ void HoverHint(platform::pack::TMetroTile& tile, std::function<std::u16string()>
 // stored code selected: one not enabled takes the language in force, else
 // English. The code selected, or the stored one when none is enabled.
 std::u16string FillEnabledLanguages(platform::vcl::TComboBox& list, const std::u16string& stored);
+
+// The caption of a component of the main window, or its text of the
+// window where the window makes none (a classic menu's item); its hint
+// likewise.
+std::u16string DialogMainCaption(TMainWindowServices& w, std::u16string_view name);
+std::u16string DialogMainHint(TMainWindowServices& w, std::u16string_view name);
+// A text another issue's form owns, looked up without asking for it.
+std::u16string DialogBorrowedText(TMainWindowServices& w, std::u16string_view component, int32_t form, int32_t tag);
+// A message "[M<code>] " + its text of lb_msg1 (form, code).
+std::u16string DialogMessage(TMainWindowServices& w, int32_t form, int32_t code);
 
 }  // namespace dovra

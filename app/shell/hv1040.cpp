@@ -85,6 +85,11 @@ std::optional<TRating> LocateRating(const std::u16string& link, int32_t id) {
 
 }  // namespace
 
+int32_t RecordStars(const std::u16string& link, int32_t id) {
+  const std::optional<TRating> rating = LocateRating(link, id);
+  return rating ? rating->Stars : 0;
+}
+
 std::u16string RatingTileCaption(int32_t stars, const std::u16string& word) {
   return u"<FONT size=\"10\" face=\"Tahoma\"><B>" + platform::IntToStr(stars) +
          u"<P align=\"center\"></P></B></FONT><FONT size=\"8\" face=\"Tahoma\">" + word +

@@ -23,6 +23,9 @@ namespace pack = platform::pack;
 std::u16string RatingTileCaption(int32_t stars, const std::u16string& word);
 // The store's face of a mark (1 sad ... 5 smile), 128 or 32 pixels.
 std::u16string RatingFace(int32_t stars, bool small);
+// The stars of a record of the module (its hv_syst_like_link), 0 without a
+// rating row.
+int32_t RecordStars(const std::u16string& link, int32_t id);
 
 class Tfm1040 : public pack::TMetroForm {
  public:

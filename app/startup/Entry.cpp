@@ -25,6 +25,12 @@
 #include "app/modules/calendar/hv1695.h"
 #include "app/modules/calendar/hv9600.h"
 #include "app/modules/collections/hv1000comp.h"
+#include "app/modules/collections/hv1810.h"
+#include "app/modules/collections/hv1820.h"
+#include "app/modules/collections/hv1825.h"
+#include "app/modules/collections/hv1850.h"
+#include "app/modules/collections/hv1890.h"
+#include "app/modules/collections/hv1895.h"
 #include "app/modules/collections/hv9800.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
@@ -122,7 +128,7 @@ std::vector<TCreationStep> CreationTable() {
       {50, {}},
       {51, {Creates<Tdm9800>(u"Tdm9800")}},
       {52, {}},
-      {54, {}},
+      {54, {Creates<Tfm1895>(u"Tfm1895")}},
       {55, {Creates<Tfm1680>(u"Tfm1680"), Creates<Tfm1080>(u"Tfm1080")}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},
@@ -149,10 +155,10 @@ std::vector<TCreationStep> CreationTable() {
       {79, {Creates<Tfm1060>(u"Tfm1060")}},
       {80, {Creates<Tfm1005>(u"Tfm1005")}},
       {81, {Creates<Tfm1091>(u"Tfm1091")}},
-      {82, {Creates<Tdm9600>(u"Tdm9600")}},
-      {83, {Creates<Tfm1610>(u"Tfm1610")}},
-      {84, {Creates<Tfm1620>(u"Tfm1620")}},
-      {85, {}},
+      {82, {Creates<Tdm9600>(u"Tdm9600"), Creates<Tfm1810>(u"Tfm1810")}},
+      {83, {Creates<Tfm1610>(u"Tfm1610"), Creates<Tfm1890>(u"Tfm1890")}},
+      {84, {Creates<Tfm1620>(u"Tfm1620"), Creates<Tfm1820>(u"Tfm1820")}},
+      {85, {Creates<Tfm1825>(u"Tfm1825")}},
       {86, {}},
       {87, {}},
       {88, {}},
@@ -167,7 +173,7 @@ std::vector<TCreationStep> CreationTable() {
       {97, {Creates<Tfm1490>(u"Tfm1490")}},
       {98, {Creates<Tfm1090>(u"Tfm1090")}},
       {99, {Creates<Tfm1650>(u"Tfm1650")}},
-      {100, {Creates<Tfm6000>(u"Tfm6000")}},
+      {100, {Creates<Tfm1850>(u"Tfm1850"), Creates<Tfm6000>(u"Tfm6000")}},
   };
 }
 

@@ -123,36 +123,12 @@ void StyleBookDialog(TMainWindowServices& w, pack::TMetroForm& form, const TBook
   w.Make_Asp(d.Frame.asp_001, d.Frame.asp_002, d.Frame.asp_003, d.Frame.pn_004, 2);
 }
 
-std::u16string BookMainCaption(TMainWindowServices& w, std::u16string_view name) {
-  const std::u16string shown = ops::Caption(w.Named(name));
-  if (!shown.empty()) return shown;
-  // Looked up, not asked for: a name the texts lack is no missing text.
-  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(name, 1000, 0) : nullptr;
-  return text ? *text : std::u16string();
-}
-
-std::u16string BookMainHint(TMainWindowServices& w, std::u16string_view name) {
-  const std::u16string shown = ops::Hint(w.Named(name));
-  if (!shown.empty()) return shown;
-  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(name, 1000, 1) : nullptr;
-  return text ? *text : std::u16string();
-}
-
 std::u16string BookText(TMainWindowServices& w, std::u16string_view component, int32_t form, int32_t tag) {
   return w.TextByKey(component, form, tag);
 }
 
-std::u16string BookBorrowedText(TMainWindowServices& w, std::u16string_view component, int32_t form, int32_t tag) {
-  const std::u16string* text = w.vgb_texts_active ? w.Texts().FindExact(component, form, tag) : nullptr;
-  return text ? *text : std::u16string();
-}
-
-std::u16string BookMessage(TMainWindowServices& w, int32_t form, int32_t code) {
-  return u"[M" + platform::IntToStr(code) + u"] " + w.TextByKey(u"lb_msg1", form, code);
-}
-
 std::u16string BookModuleCaption(TMainWindowServices& w, const std::u16string& mode) {
-  return BookMainCaption(w, u"lb_view_" + mode);
+  return DialogMainCaption(w, u"lb_view_" + mode);
 }
 
 std::u16string BookModeName(const std::u16string& mode, const std::u16string& rest) {
@@ -160,10 +136,10 @@ std::u16string BookModeName(const std::u16string& mode, const std::u16string& re
 }
 
 std::u16string BookCommandCaption(TMainWindowServices& w, const std::u16string& mode, const std::u16string& rest) {
-  const std::u16string own = BookMainCaption(w, BookModeName(mode, rest));
+  const std::u16string own = DialogMainCaption(w, BookModeName(mode, rest));
   // The music and film items without a caption of their own say what the
   // book's says.
-  return own.empty() ? BookMainCaption(w, BookModeName(u"book", rest)) : own;
+  return own.empty() ? DialogMainCaption(w, BookModeName(u"book", rest)) : own;
 }
 
 }  // namespace dovra

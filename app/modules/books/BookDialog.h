@@ -63,16 +63,8 @@ platform::vcl::TLabel* MakeBookValue(const char16_t* name, platform::vcl::TWinCo
 // theme, the body and column in the frame colour, the field frame.
 void StyleBookDialog(TMainWindowServices& w, platform::pack::TMetroForm& form, const TBookDialog& d);
 
-// The caption of a component of the main window, or its text of the
-// window where the window makes none (a classic menu's item).
-std::u16string BookMainCaption(TMainWindowServices& w, std::u16string_view name);
-std::u16string BookMainHint(TMainWindowServices& w, std::u16string_view name);
 // The text of a key of a form (its component need not exist), "" without.
 std::u16string BookText(TMainWindowServices& w, std::u16string_view component, int32_t form, int32_t tag);
-// A text another issue's form owns, looked up without asking for it.
-std::u16string BookBorrowedText(TMainWindowServices& w, std::u16string_view component, int32_t form, int32_t tag);
-// A message "[M<code>] " + its text of lb_msg1 (form, code).
-std::u16string BookMessage(TMainWindowServices& w, int32_t form, int32_t code);
 
 // The module's name of the mode ("lb_view_book" ...), and a component
 // name of the mode: "mm_" + mode + rest ("_deta_new").

@@ -1,12 +1,10 @@
 #include "app/modules/books/BookEntryForm.h"
 
-#include <QBuffer>
-#include <QImage>
-
 #include "app/modules/books/BookFormLinks.h"
 #include "app/modules/books/BookFormRules.h"
 #include "app/modules/books/BookLookUp.h"
 #include "app/shell/ModuleList.h"
+#include "app/shell/hv1040.h"
 #include "app/shell/hv5000.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/LookUpRows.h"
@@ -218,7 +216,7 @@ std::u16string TBookEntryForm::NoText() {
 
 std::u16string TBookEntryForm::EbookText() {
   TMainWindowServices* w = W();
-  return w ? EbookValue(BookBorrowedText(*w, u"bt_epub", 1115, 0)) : std::u16string();
+  return w ? EbookValue(DialogBorrowedText(*w, u"bt_epub", 1115, 0)) : std::u16string();
 }
 
 void TBookEntryForm::MarkChanged() {
@@ -426,18 +424,18 @@ void TBookEntryForm::FormShow(platform::TObject*) {
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " +
                                BookCommandCaption(*w, m, FModify ? u"_deta_mod" : u"_deta_new"));
   ShowBookPicture(imt_show, BookHeaderPicture(m, FModify ? u"mod" : u"new"));
-  bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
-  bt_google_show->SetHint(BookMainHint(*w, u"mm_docs_deta_webs"));
-  bt_image->SetHint(BookBorrowedText(*w, u"lb_msg1", 1820, 182091));
-  bt_imagedel->SetHint(BookBorrowedText(*w, u"lb_msg1", 1820, 182092));
+  bt_question->SetCaption(DialogMainCaption(*w, u"asp_10015b") + u" (F1)");
+  bt_google_show->SetHint(DialogMainHint(*w, u"mm_docs_deta_webs"));
+  bt_image->SetHint(DialogBorrowedText(*w, u"lb_msg1", 1820, 182091));
+  bt_imagedel->SetHint(DialogBorrowedText(*w, u"lb_msg1", 1820, 182092));
   bt_isbn_lookup->SetHint(w->TextByKey(u"lb_msg1", 1110, 111011));
-  bt_instdetails->SetHint(BookMainCaption(*w, u"lb_hintaddfile"));
-  bt_empty->SetHint(BookMainCaption(*w, u"lb_hintdelfile"));
+  bt_instdetails->SetHint(DialogMainCaption(*w, u"lb_hintaddfile"));
+  bt_empty->SetHint(DialogMainCaption(*w, u"lb_hintdelfile"));
   if (FModify) {
     bt_like->SetCaption(w->TextByKey(u"lb_like", 1040, 0));
-    bt_like->SetHint(BookMainHint(*w, u"bts_all_like"));
-    bts_book_lend->SetCaption(BookMainCaption(*w, u"bts_book_lend"));
-    bts_book_lend->SetHint(BookMainHint(*w, u"bts_book_lend"));
+    bt_like->SetHint(DialogMainHint(*w, u"bts_all_like"));
+    bts_book_lend->SetCaption(DialogMainCaption(*w, u"bts_book_lend"));
+    bts_book_lend->SetHint(DialogMainHint(*w, u"bts_book_lend"));
     bts_book_lend->SetEnabled(true);
     ClearFields();
   }
@@ -445,7 +443,7 @@ void TBookEntryForm::FormShow(platform::TObject*) {
   if (!FModify && w->vgs_action == u"bookcopy") {
     LoadCopyInfo();
     if (FRecord)
-      lb_hvco_info2->SetCaption(BookMainCaption(*w, u"lb_comp_copy_text") + u" " +
+      lb_hvco_info2->SetCaption(DialogMainCaption(*w, u"lb_comp_copy_text") + u" " +
                                 w->TextByKey(u"lb_reference", 1190, 0) + u" " + FRecord->Reference + u" (" +
                                 FRecord->Title + u")");
   }
@@ -467,7 +465,7 @@ void TBookEntryForm::LoadMasterData() {
   im_image->Picture().Assign(nullptr);
   bt_imagedel->SetEnabled(false);
   bt_isbn_lookup->SetCaption(u"ISBN");
-  bt_google_show->SetCaption(u"Google " + BookMainCaption(*w, u"mm_book"));
+  bt_google_show->SetCaption(u"Google " + DialogMainCaption(*w, u"mm_book"));
   vga_isbn_result = {};
   FGoogleRef = u"NoRef";
   bt_isbn_lookup->SetVisible(book);
@@ -497,7 +495,7 @@ void TBookEntryForm::LoadMasterData() {
       lb_lendyesno->SetCaption(w->TextByKey(u"lb_lendyesno", 1190, 0));
       ShowLent(FRecord->MyLend == 0);
       bts_book_lend->SetEnabled(!electronic);
-      const std::u16string cover = BookCoverPath(w->vgs_dir_images, m, FRecord->Reference);
+      const std::u16string cover = RecordPicturePath(w->vgs_dir_images, m, FRecord->Reference);
       if (FRecord->ImageYn && w->cfs_file_exist(cover) && w->cfs_file_read(cover, *im_image)) {
         FPicture = true;
         bt_imagedel->SetEnabled(true);
@@ -505,7 +503,7 @@ void TBookEntryForm::LoadMasterData() {
         BookClearCoverFlag(FRecord->Id);
         missing = true;
       }
-      const int32_t stars = BookRating(m, FRecord->Id);
+      const int32_t stars = RecordStars(m, FRecord->Id);
       ShowBookPicture(im_like, stars == 1   ? u"im_emoi_sad32"
                                : stars == 2 ? u"im_emoi_confused32"
                                : stars == 4 ? u"im_emoi_wink32"
@@ -522,7 +520,7 @@ void TBookEntryForm::LoadMasterData() {
     ModeLabels();
     Layout(electronic);
     FChanged = false;
-    if (missing) w->Hvco_Click(BookMessage(*w, 1120, 112090), vcl::mtError, vcl::mbOK, 99999);
+    if (missing) w->Hvco_Click(DialogMessage(*w, 1120, 112090), vcl::mtError, vcl::mbOK, 99999);
     return;
   }
   SetWidth(kBookNarrow);
@@ -574,7 +572,7 @@ void TBookEntryForm::ShowLent(bool lent) {
   TMainWindowServices* w = W();
   if (!w || !pn_lendyesno) return;
   pn_lendyesno->SetCaption(w->TextByKey(u"pn_readyesno", 1190, lent ? 10 : 11));
-  bts_book_lend->SetHint(BookMainHint(*w, u"bts_book_lend"));
+  bts_book_lend->SetHint(DialogMainHint(*w, u"bts_book_lend"));
   LendPicture = lent ? u"im_lend_info" : u"im_lend";
   ShowBookTilePicture(bts_book_lend, LendPicture);
 }
@@ -648,7 +646,7 @@ void TBookEntryForm::bt_clearxClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w) return;
   const int32_t code = FModify ? 112001 : 111001;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
     return;
   if (FModify) ClearFields();
   LoadMasterData();
@@ -674,7 +672,7 @@ void TBookEntryForm::FormCloseQuery(platform::TObject*, bool& canClose) {
   canClose = true;
   if (FChanged && w) {
     const int32_t code = FModify ? 112004 : 111004;
-    if (w->Hvco_Click(BookMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) !=
+    if (w->Hvco_Click(DialogMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) !=
         vcl::mrYes) {
       canClose = false;
       FocusFirst();
@@ -700,7 +698,8 @@ void TBookEntryForm::bt_imagexClick(platform::TObject*) {
   if (!w) return;
   const std::u16string m = Mode();
   const int32_t code = (FModify ? 112091 : 111091) + (m == u"disc" ? 4 : m == u"film" ? 6 : 0);
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) == vcl::mrYes) {
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) ==
+      vcl::mrYes) {
     OpenPictureDialog1->Filter = bt_image->Caption() + u" (*.jpg;*.jpeg)|*.jpg;*.jpeg";
     OpenPictureDialog1->InitialDir = w->vgs_dir_import;
     OpenPictureDialog1->FileName.clear();
@@ -723,7 +722,8 @@ void TBookEntryForm::bt_imagedelxClick(platform::TObject*) {
   if (!w) return;
   const std::u16string m = Mode();
   const int32_t code = (FModify ? 112092 : 111092) + (m == u"disc" ? 4 : m == u"film" ? 6 : 0);
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) == vcl::mrYes) {
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) ==
+      vcl::mrYes) {
     im_image->Picture().Assign(nullptr);
     SetWidth(kBookNarrow);
     FPicture = false;
@@ -754,7 +754,7 @@ void TBookEntryForm::bt_instdetailsxClick(platform::TObject* sender) {
   OpenDialog1->InitialDir = w->vgs_dir_import;
   OpenDialog1->FileName.clear();
   OpenDialog1->Filter =
-      BookFileFilter(m, BookBorrowedText(*w, u"bt_epub", 1115, 0), BookModuleCaption(*w, m), extensions);
+      BookFileFilter(m, DialogBorrowedText(*w, u"bt_epub", 1115, 0), BookModuleCaption(*w, m), extensions);
   // Asking for a file counts as a change, even when none is chosen.
   ed_titleChange(sender);
   if (!OpenDialog1->Execute()) return;
@@ -785,12 +785,12 @@ void TBookEntryForm::calc_leng() {
   if (!MeasuresPlayingTime(path, links.IsMpegAudio(path))) return;
   const std::optional<int64_t> seconds = links.PlayingSeconds(path);
   if (!seconds) {
-    w->Hvco_Click(u"[M210001] " + BookBorrowedText(*w, u"lb_msg1", 2100, 210001), vcl::mtError, vcl::mbOK, 99999);
+    w->Hvco_Click(u"[M210001] " + DialogBorrowedText(*w, u"lb_msg1", 2100, 210001), vcl::mtError, vcl::mbOK, 99999);
     return;
   }
   if (vcl::TForm* player = w->FindForm(u"fm2001")) w->proc_search_all_multi_text(2001, 0, player);
-  ed_ISBN->SetText(PlayingTimeText(*seconds, BookBorrowedText(*w, u"lb_minute", 2001, 0),
-                                   BookBorrowedText(*w, u"lb_second", 2001, 0)));
+  ed_ISBN->SetText(PlayingTimeText(*seconds, DialogBorrowedText(*w, u"lb_minute", 2001, 0),
+                                   DialogBorrowedText(*w, u"lb_second", 2001, 0)));
 }
 
 void TBookEntryForm::bt_isbn_lookupxClick(platform::TObject*) {
@@ -801,7 +801,7 @@ void TBookEntryForm::bt_isbn_lookupxClick(platform::TObject*) {
   FGoogleRef = u"NoRef";
   if (isbn.size() != 10 && isbn.size() != 13) return;
   const int32_t code = FModify ? 112021 : 111011;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), code), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
     return;
   if (!FModify) {
     FLoading = true;
@@ -812,7 +812,7 @@ void TBookEntryForm::bt_isbn_lookupxClick(platform::TObject*) {
   Repaint();
   pg_isbn->SetPosition(0);
   pg_isbn->SetVisible(true);
-  const std::u16string search = BookMainCaption(*w, u"lb_book_data_search");
+  const std::u16string search = DialogMainCaption(*w, u"lb_book_data_search");
   {
     TBusyState busy(*w);
     vga_isbn_result = AskIsbnServices(*w, isbn, [&](int32_t position, const std::u16string& suffix) {
@@ -908,7 +908,8 @@ void TBookEntryForm::proc_SaveEntries(platform::TObject*) {
   if (!w || !dm9100) return;
   const std::u16string m = Mode();
   const int32_t ask = FModify ? 112002 : 111002;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), ask), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes) {
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), ask), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) !=
+      vcl::mrYes) {
     if (!FModify) {
       StopPlayer();
       FocusFirst();
@@ -916,13 +917,7 @@ void TBookEntryForm::proc_SaveEntries(platform::TObject*) {
     return;
   }
   const TBookEntry entry = Entry();
-  const auto jpeg = [this] {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (vcl::TGraphic* g = im_image->Picture().Graphic()) g->Image().save(&buffer, "JPEG", 90);
-    return std::string(data.constData(), static_cast<size_t>(data.size()));
-  };
+  const auto jpeg = [this] { return ShownPictureJpeg(*im_image); };
   std::u16string reference;
   {
     TBusyState busy(*w);
@@ -951,10 +946,11 @@ void TBookEntryForm::proc_SaveEntries(platform::TObject*) {
   Hide();
   const int32_t code = (FModify ? 112003 : 111003) + (m == u"disc" ? 60 : m == u"film" ? 70 : 0);
   if (FModify)
-    w->Hvco_Click(BookMessage(*w, 1120, code) + u" " + reference + u" " + w->TextByKey(u"lb_msg2", 1120, 112003) + u".",
-                  vcl::mtInformation, vcl::mbOK, 0);
+    w->Hvco_Click(
+        DialogMessage(*w, 1120, code) + u" " + reference + u" " + w->TextByKey(u"lb_msg2", 1120, 112003) + u".",
+        vcl::mtInformation, vcl::mbOK, 0);
   else
-    w->Hvco_Click(BookMessage(*w, 1110, code) + u" " + reference + u".", vcl::mtInformation, vcl::mbOK, 0);
+    w->Hvco_Click(DialogMessage(*w, 1110, code) + u" " + reference + u".", vcl::mtInformation, vcl::mbOK, 0);
   FChanged = false;
   FPicture = false;
   if (FModify && m == u"disc" && BookFormLinks().CheckIfDiscPlaying)

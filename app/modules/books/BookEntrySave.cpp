@@ -9,11 +9,8 @@
 #include "app/system/hv9000.h"
 #include "engine/components/DVEDatabase.h"
 #include "engine/components/DVEQuery.h"
-#include "platform/os/AtomicFile.h"
-#include "platform/os/Files.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
-#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace dovra {
@@ -141,31 +138,6 @@ std::u16string StoredFile(const TBookEntry& e) {
   return StoredText(e.DiscFile);
 }
 
-std::u16string OrgCopyPath(const std::u16string& path) {
-  const size_t dot = path.find_last_of(u'.');
-  return dot == std::u16string::npos ? path + u"_org" : path.substr(0, dot) + u"_org" + path.substr(dot);
-}
-
-void DeleteContainerFile(TMainWindowServices& w, const std::u16string& path) {
-  w.cfs_file_delete(path);
-}
-
-void DeleteDiskFiles(const std::u16string& path) {
-  for (const std::u16string& p : {path, OrgCopyPath(path)}) {
-    const std::string file = platform::Utf16ToUtf8(p);
-    if (platform::FileExists(file)) platform::DeleteFile(file);
-  }
-}
-
-// The cover's file written whole, then shrunk and moved into the
-// container; on a later failure of the save it is taken out again.
-void WriteCover(TMainWindowServices& w, const std::u16string& path, const TBookCover& cover) {
-  const std::string bytes = cover.Jpeg ? cover.Jpeg() : std::string();
-  if (!platform::WriteFileAtomically(platform::Utf16ToUtf8(path), bytes, 0600))
-    throw platform::EInOutError(u"The cover \"" + path + u"\" could not be written");
-  w.JPG_Into_Smaller_File(path);
-}
-
 // The module's open tables and the owners' read again after a rollback
 // under them, a row a failed post left in a buffer dropped.
 void RereadBookTables() {
@@ -199,16 +171,6 @@ std::u16string proc_CalcReference(dve::TDVETable& counters, const std::u16string
 
 std::u16string proc_CalcReference(const std::u16string& vps_author, const std::u16string& vps_mode) {
   return proc_CalcReference(*dm9100->tbhv_book_reference, vps_author, vps_mode);
-}
-
-std::u16string BookCoverPath(const std::u16string& imagesFolder, const std::u16string& mode,
-                             const std::u16string& reference) {
-  std::u16string name = mode + u"_" + reference + u".jpg";
-  for (char16_t& c : name)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  if (imagesFolder.empty()) return name;
-  const char16_t last = imagesFolder.back();
-  return imagesFolder + (last == u'/' || last == u'\\' ? u"" : u"/") + name;
 }
 
 std::optional<TBookRecord> ReadBookRecord(int32_t id) {
@@ -295,13 +257,11 @@ std::u16string AuthorCountry(const std::u16string& author) {
   return countries.FieldByName(u"hv_syst_coun_desc")->AsString();
 }
 
-std::u16string BookSaveNew(TMainWindowServices& w, const TBookEntry& e, const TBookCover& cover,
+std::u16string BookSaveNew(TMainWindowServices& w, const TBookEntry& e, const TRecordPicture& cover,
                            const TBookSaveStep& step) {
   std::u16string reference, coverPath;
-  bool coverIn = false;
   platform::TOnFailure dropCover([&] {
-    if (coverIn) DeleteContainerFile(w, coverPath);
-    if (!coverPath.empty()) DeleteDiskFiles(coverPath);
+    if (!coverPath.empty()) DeleteRecordPicture(w, coverPath);
   });
   InTransaction([&] {
     int32_t n = 0;
@@ -351,16 +311,15 @@ std::u16string BookSaveNew(TMainWindowServices& w, const TBookEntry& e, const TB
     ReplaceLabel(e, reference, u"New");
     told();
     if (cover.Present) {
-      coverPath = BookCoverPath(w.vgs_dir_images, e.Mode, reference);
-      WriteCover(w, coverPath, cover);
-      coverIn = true;
+      coverPath = RecordPicturePath(w.vgs_dir_images, e.Mode, reference);
+      WriteRecordPicture(w, coverPath, cover);
     }
   });
   return reference;
 }
 
-void BookSaveChanges(TMainWindowServices& w, const TBookEntry& e, const TBookOpened& opened, const TBookCover& cover,
-                     const TBookSaveStep& step) {
+void BookSaveChanges(TMainWindowServices& w, const TBookEntry& e, const TBookOpened& opened,
+                     const TRecordPicture& cover, const TBookSaveStep& step) {
   InTransaction([&] {
     int32_t n = 0;
     const TLookUpIds ids = LookUps(e, true, step, n);
@@ -418,14 +377,13 @@ void BookSaveChanges(TMainWindowServices& w, const TBookEntry& e, const TBookOpe
     }
     ReplaceLabel(e, opened.Reference, u"Mod");
     if (step) step(++n);
-    const std::u16string path = BookCoverPath(w.vgs_dir_images, e.Mode, opened.Reference);
+    const std::u16string path = RecordPicturePath(w.vgs_dir_images, e.Mode, opened.Reference);
     if (cover.Present && cover.Rewrite) {
-      DeleteContainerFile(w, path);
-      DeleteDiskFiles(path);
-      WriteCover(w, path, cover);
+      // The new cover replaces the old one in the container, so a write
+      // that fails leaves the old one with the rolled-back record.
+      WriteRecordPicture(w, path, cover);
     } else if (!cover.Present) {
-      DeleteContainerFile(w, path);
-      DeleteDiskFiles(path);
+      DeleteRecordPicture(w, path);
     }
   });
   if (dm9100->tbhv_book_hist->Active()) dm9100->tbhv_book_hist->Refresh();
@@ -458,25 +416,13 @@ void BookDelete(TMainWindowServices& w, int32_t id, const std::u16string& coverP
   if (dm9100->tbhv_book_hist->Active()) dm9100->tbhv_book_hist->Refresh();
   // The row is gone for good before its pictures go.
   if (coverPath.empty()) return;
-  DeleteContainerFile(w, coverPath);
-  DeleteDiskFiles(coverPath);
+  DeleteRecordPicture(w, coverPath);
 }
 
 void BookClearCoverFlag(int32_t id) {
   Exec(u"update hv_book_hist set hv_book_hist_image_yn = false where hv_book_hist_id = :ActualRecord",
        [&](dve::TDVEQuery& q) { q.ParamByName(u"ActualRecord")->SetAsInteger(id); });
   if (dm9100->tbhv_book_hist->Active()) dm9100->tbhv_book_hist->Refresh();
-}
-
-int32_t BookRating(const std::u16string& mode, int32_t id) {
-  dve::TDVEQuery q(nullptr);
-  q.SetDatabaseName("DBBrevane");
-  q.SetSQLText(
-      u"select hv_syst_like_stars from hv_syst_like where hv_syst_like_link = :link and hv_syst_like_link_id = :id");
-  q.ParamByName(u"link")->SetAsString(mode);
-  q.ParamByName(u"id")->SetAsInteger(id);
-  q.Open();
-  return q.Eof() ? 0 : q.FieldByName(u"hv_syst_like_stars")->AsInteger();
 }
 
 }  // namespace dovra

@@ -13,6 +13,7 @@
 
 #include "app/modules/books/hv9100.h"
 #include "app/system/MainWindowServices.h"
+#include "app/system/RecordPictures.h"
 #include "engine/components/DVETable.h"
 #include "platform/rtl/DateTime.h"
 
@@ -51,20 +52,6 @@ struct TBookEntry {
   platform::TDateTime Saved = 0;  // the save's one time stamp
 };
 
-// The cover of the saved record: its JPEG written to the cover file (the
-// images folder's name lower-cased, never its folder), shrunk and moved
-// into the picture container.
-struct TBookCover {
-  bool Present = false;
-  bool Rewrite = false;                 // modify: the picture shown is written again
-  std::function<std::string()> Jpeg{};  // the picture's bytes
-};
-
-// The cover file of a record: the images folder, "/", the mode, "_", the
-// reference lower-cased and ".jpg".
-std::u16string BookCoverPath(const std::u16string& imagesFolder, const std::u16string& mode,
-                             const std::u16string& reference);
-
 // Told after each write of a save (a look-up, the counter, the record, the
 // label): a test may fail one.
 using TBookSaveStep = std::function<void(int32_t step)>;
@@ -75,7 +62,7 @@ std::u16string AuthorCountry(const std::u16string& author);
 
 // A new record: its look-ups, the "-" lend row, the reference, the row,
 // its one waiting label and its cover. The reference.
-std::u16string BookSaveNew(TMainWindowServices& w, const TBookEntry& entry, const TBookCover& cover,
+std::u16string BookSaveNew(TMainWindowServices& w, const TBookEntry& entry, const TRecordPicture& cover,
                            const TBookSaveStep& step = {});
 
 // The record as loaded by the modify form.
@@ -86,7 +73,7 @@ struct TBookOpened {
   bool ShowsLent = false;  // the lend field still says yes
 };
 void BookSaveChanges(TMainWindowServices& w, const TBookEntry& entry, const TBookOpened& opened,
-                     const TBookCover& cover, const TBookSaveStep& step = {});
+                     const TRecordPicture& cover, const TBookSaveStep& step = {});
 
 // Lending (lent) or a return: the borrower's row found or made in the
 // mode, the record's lend fields set; a return stores an empty name and
@@ -106,8 +93,5 @@ void BookDelete(TMainWindowServices& w, int32_t id, const std::u16string& coverP
 
 // The cover flag of a record cleared (a cover the container lacks).
 void BookClearCoverFlag(int32_t id);
-
-// The rating of a record (1 to 5), 0 without a rating row.
-int32_t BookRating(const std::u16string& mode, int32_t id);
 
 }  // namespace dovra

@@ -1,6 +1,7 @@
 #include "app/modules/books/BookRecordView.h"
 
 #include "app/modules/books/BookFormRules.h"
+#include "app/shell/hv1040.h"
 #include "app/system/ComponentOps.h"
 #include "platform/rtl/Convert.h"
 
@@ -149,14 +150,14 @@ void TBookRecordForm::ShowFrame(const std::u16string& commandName) {
   const std::u16string m = Mode();
   lb_discfile->SetVisible(false);
   SetHeight(m == u"book" ? 415 : 455);
-  lb_electronic->SetCaption(EbookValue(BookBorrowedText(*w, u"bt_epub", 1115, 0)));
+  lb_electronic->SetCaption(EbookValue(DialogBorrowedText(*w, u"bt_epub", 1115, 0)));
   PlaceByMode();
   bt_close->SetTop(BookCloseTop(m, false));
   bt_question->SetTop(bt_close->Top() - 26 - 6);
   lb_hvco_info->SetCaption(u"");
   lb_hvco_progname->SetCaption(BookModuleCaption(*w, m) + u" - " + BookCommandCaption(*w, m, commandName));
   ShowBookPicture(imt_show, BookHeaderPicture(m, commandName == u"_deta_del" ? u"del" : u"view"));
-  bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
+  bt_question->SetCaption(DialogMainCaption(*w, u"asp_10015b") + u" (F1)");
 }
 
 void TBookRecordForm::ClearFields() {
@@ -207,7 +208,7 @@ bool TBookRecordForm::LoadRecord() {
   pn_lendyesno->SetCaption(yesNo(1190, r.MyLend == 0));
   pn_readyesno->SetCaption(yesNo(FNumber, r.Readyesno == 0));
   pn_electronic->SetCaption(yesNo(FNumber, r.Electronic));
-  FCoverPath = BookCoverPath(w->vgs_dir_images, m, r.Reference);
+  FCoverPath = RecordPicturePath(w->vgs_dir_images, m, r.Reference);
   if (r.ImageYn && w->cfs_file_exist(FCoverPath) && w->cfs_file_read(FCoverPath, *im_image)) {
     FPicture = true;
   } else if (r.ImageYn) {
@@ -219,7 +220,7 @@ bool TBookRecordForm::LoadRecord() {
   im_ebook_top->SetLeft(ClientWidth() - 37);
   im_like->SetLeft(ClientWidth() - 37);
   im_ebook_top->SetVisible(false);
-  const int32_t stars = BookRating(m, r.Id);
+  const int32_t stars = RecordStars(m, r.Id);
   if (stars >= 0 && stars <= 5)
     Face = stars == 1   ? u"im_emoi_sad32"
            : stars == 2 ? u"im_emoi_confused32"

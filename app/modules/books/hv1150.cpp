@@ -26,7 +26,7 @@ void Tfm1150::FormShow(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w) return;
   ShowFrame(u"_deta_del");
-  bt_delete->SetHint(BookMainHint(*w, u"bts_book_del"));
+  bt_delete->SetHint(DialogMainHint(*w, u"bts_book_del"));
   ClearFields();
   LoadDetailsData();
 }
@@ -39,7 +39,7 @@ void Tfm1150::LoadDetailsData() {
     TBusyState busy(*w);
     LoadRecord();
   }
-  if (FCoverMissing) w->Hvco_Click(BookMessage(*w, 1150, 115090), vcl::mtError, vcl::mbOK, 99999);
+  if (FCoverMissing) w->Hvco_Click(DialogMessage(*w, 1150, 115090), vcl::mtError, vcl::mbOK, 99999);
 }
 
 void Tfm1150::bt_deletexClick(platform::TObject*) {
@@ -47,7 +47,8 @@ void Tfm1150::bt_deletexClick(platform::TObject*) {
   if (!w || !FRecord) return;
   const std::u16string m = Mode();
   const int32_t shift = m == u"disc" ? 60 : m == u"film" ? 70 : 0;
-  if (w->Hvco_Click(BookMessage(*w, 1150, 115001 + shift), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+  if (w->Hvco_Click(DialogMessage(*w, 1150, 115001 + shift), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) !=
+      vcl::mrYes)
     return;
   const TBookRecord r = *FRecord;
   const TBookFormLinks& links = BookFormLinks();
@@ -60,9 +61,9 @@ void Tfm1150::bt_deletexClick(platform::TObject*) {
     if (links.proc_book_data_exec_query) links.proc_book_data_exec_query(this);
   }
   Hide();
-  w->Hvco_Click(
-      BookMessage(*w, 1150, 115002 + shift) + u" " + r.Reference + u" " + w->TextByKey(u"lb_msg2", 1150, 115002) + u".",
-      vcl::mtInformation, vcl::mbOK, 0);
+  w->Hvco_Click(DialogMessage(*w, 1150, 115002 + shift) + u" " + r.Reference + u" " +
+                    w->TextByKey(u"lb_msg2", 1150, 115002) + u".",
+                vcl::mtInformation, vcl::mbOK, 0);
   if (m == u"disc" && links.CheckIfDiscPlaying) links.CheckIfDiscPlaying(r.Id, u"DELETE");
   Close();
 }

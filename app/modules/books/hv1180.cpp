@@ -165,9 +165,9 @@ void Tfm1180::FormShow(platform::TObject*) {
   bt_clear->SetCaption(w->TextByKey(u"bt_clear", 1110, 0));
   im_like->SetLeft(ClientWidth() - 37);
   im_ebook_top->SetLeft(ClientWidth() - 37);
-  lb_hvco_progname->SetCaption(BookModuleCaption(*w, Mode()) + u" - " + BookMainCaption(*w, u"bts_book_lend"));
+  lb_hvco_progname->SetCaption(BookModuleCaption(*w, Mode()) + u" - " + DialogMainCaption(*w, u"bts_book_lend"));
   ShowBookPicture(FDialog.imt_show, BookHeaderPicture(Mode(), u"lend"));
-  bt_question->SetCaption(BookMainCaption(*w, u"asp_10015b") + u" (F1)");
+  bt_question->SetCaption(DialogMainCaption(*w, u"asp_10015b") + u" (F1)");
   LoadMasterData();
 }
 
@@ -229,7 +229,7 @@ void Tfm1180::LoadMasterData() {
       dt2.Show(FTo);
     }
   }
-  lb_hvco_info->SetCaption(BookMainCaption(*w, u"bts_book_lend") + u" " + BookModuleCaption(*w, m) + u" (" +
+  lb_hvco_info->SetCaption(DialogMainCaption(*w, u"bts_book_lend") + u" " + BookModuleCaption(*w, m) + u" (" +
                            lb_ref->Caption() + u" " + (FRecord ? FRecord->Reference : std::u16string()) + u")");
   if (m == u"disc") lb_author->SetCaption(w->TextByKey(u"lb_author", 1180, 10));
   if (m == u"film") lb_author->SetCaption(w->TextByKey(u"lb_author", 1190, 70));
@@ -281,7 +281,7 @@ void Tfm1180::bt_savexClick(platform::TObject*) {
   if (const std::optional<platform::TDateTime> to = dt2.Date()) FTo = *to;
   Repaint();
   if (FFrom >= FTo) {
-    w->Hvco_Click(BookMessage(*w, 1180, 118006), vcl::mtError, vcl::mbOK, 99999);
+    w->Hvco_Click(DialogMessage(*w, 1180, 118006), vcl::mtError, vcl::mbOK, 99999);
     FTo = DefaultLoanEnd(FFrom);
     FLoading = true;
     dt2.Show(FTo);
@@ -295,7 +295,8 @@ void Tfm1180::bt_savexClick(platform::TObject*) {
 void Tfm1180::proc_SaveEntries() {
   TMainWindowServices* w = W();
   if (!w || !FRecord) return;
-  if (w->Hvco_Click(BookMessage(*w, 1180, 118002), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes) return;
+  if (w->Hvco_Click(DialogMessage(*w, 1180, 118002), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+    return;
   const std::u16string m = Mode();
   const bool lent = cx_lendyesno->ItemIndex() == 0;
   {
@@ -319,7 +320,7 @@ void Tfm1180::proc_SaveEntries() {
   if (links.LocateBookRecord) links.LocateBookRecord(u"id", platform::IntToStr(FRecord->Id));
   const int32_t code = 118003 + (m == u"disc" ? 60 : m == u"film" ? 70 : 0);
   w->Hvco_Click(
-      BookMessage(*w, 1180, code) + u" " + FRecord->Reference + u" " + w->TextByKey(u"lb_msg2", 1180, 118003) + u".",
+      DialogMessage(*w, 1180, code) + u" " + FRecord->Reference + u" " + w->TextByKey(u"lb_msg2", 1180, 118003) + u".",
       vcl::mtInformation, vcl::mbOK, 0);
   if (m == u"disc" && links.CheckIfDiscPlaying) links.CheckIfDiscPlaying(FRecord->Id, lent ? u"LEND-YES" : u"LEND-NO");
   Close();
@@ -353,7 +354,7 @@ void Tfm1180::FormCloseQuery(platform::TObject*, bool& canClose) {
   TMainWindowServices* w = W();
   canClose = true;
   if (!FChanged || !w) return;
-  if (w->Hvco_Click(BookMessage(*w, 1180, 118004), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes) {
+  if (w->Hvco_Click(DialogMessage(*w, 1180, 118004), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes) {
     canClose = false;
     ops::FocusIfShowing(cx_lendyesno);
   }

@@ -67,15 +67,15 @@ void Tfm1190::FormShow(platform::TObject*) {
   bts_book_new->SetCaption(BookCommandCaption(*w, Mode(), u"_deta_new"));
   bts_book_mod->SetCaption(BookCommandCaption(*w, Mode(), u"_deta_mod"));
   bts_book_del->SetCaption(BookCommandCaption(*w, Mode(), u"_deta_del"));
-  bts_book_lend->SetCaption(BookMainCaption(*w, u"bts_book_lend"));
-  bts_book_report->SetCaption(BookMainCaption(*w, u"tb_report"));
-  bts_book_copy->SetCaption(BookMainCaption(*w, u"bts_comp_copy"));
+  bts_book_lend->SetCaption(DialogMainCaption(*w, u"bts_book_lend"));
+  bts_book_report->SetCaption(DialogMainCaption(*w, u"tb_report"));
+  bts_book_copy->SetCaption(DialogMainCaption(*w, u"bts_comp_copy"));
   for (const auto& [tile, name] :
        {std::pair{bts_book_new, u"bts_book_new"}, std::pair{bts_book_mod, u"bts_book_mod"},
         std::pair{bts_book_del, u"bts_book_del"}, std::pair{bts_book_lend, u"bts_book_lend"},
         std::pair{bts_book_report, u"bts_book_report"}, std::pair{bts_book_copy, u"bts_book_copy"}})
-    tile->SetHint(BookMainHint(*w, name));
-  bt_google_show->SetHint(BookMainHint(*w, u"mm_docs_deta_webs"));
+    tile->SetHint(DialogMainHint(*w, name));
+  bt_google_show->SetHint(DialogMainHint(*w, u"mm_docs_deta_webs"));
   LoadDetailsData();
 }
 
@@ -84,7 +84,7 @@ void Tfm1190::LoadDetailsData() {
   if (!w) return;
   {
     TBusyState busy(*w);
-    bt_google_show->SetCaption(u"Google " + BookMainCaption(*w, u"mm_book"));
+    bt_google_show->SetCaption(u"Google " + DialogMainCaption(*w, u"mm_book"));
     NavigateButtons();
     if (!LoadRecord()) return;
     const TBookRecord& r = *FRecord;
@@ -107,7 +107,7 @@ void Tfm1190::LoadDetailsData() {
     bt_view->SetVisible(showFile);
     pn_discfile->SetWidth(showFile ? 390 : 425);
   }
-  if (FCoverMissing) w->Hvco_Click(BookMessage(*w, 1190, 119090), vcl::mtError, vcl::mbOK, 99999);
+  if (FCoverMissing) w->Hvco_Click(DialogMessage(*w, 1190, 119090), vcl::mtError, vcl::mbOK, 99999);
 }
 
 void Tfm1190::NavigateButtons() {

@@ -341,21 +341,21 @@ void TPersonEntryForm::FormShow(platform::TObject*) {
   platform::TScopeExit loaded([this] { FLoading = false; });
   w->proc_search_all_multi_text(FormNumber(), 0, this);
   StyleBookDialog(*w, *this, FDialog);
-  lb_anni->SetCaption(BookBorrowedText(*w, u"fm9930", 9930, 10));
-  lb_hvco_progname->SetCaption(BookMainCaption(*w, u"lb_view_peop") + u" - " +
-                               BookMainCaption(*w, FModify ? u"mm_peop_deta_mod" : u"mm_peop_deta_new"));
-  bt_import->SetCaption(BookMainCaption(*w, u"lb_vcal_in"));
-  bt_import->SetHint(BookBorrowedText(*w, u"lb_msg1", 1210, 121010));
+  lb_anni->SetCaption(DialogBorrowedText(*w, u"fm9930", 9930, 10));
+  lb_hvco_progname->SetCaption(DialogMainCaption(*w, u"lb_view_peop") + u" - " +
+                               DialogMainCaption(*w, FModify ? u"mm_peop_deta_mod" : u"mm_peop_deta_new"));
+  bt_import->SetCaption(DialogMainCaption(*w, u"lb_vcal_in"));
+  bt_import->SetHint(DialogBorrowedText(*w, u"lb_msg1", 1210, 121010));
   bt_import->SetEnabled(static_cast<bool>(PeopleFormLinks().proc_loadvcf));
-  bt_image->SetHint(BookBorrowedText(*w, u"lb_msg1", 1820, 182091));
-  bt_imagedel->SetHint(BookBorrowedText(*w, u"lb_msg1", 1820, 182092));
-  bt_meteo->SetCaption(BookMainCaption(*w, u"bts_over_meteo"));
-  bt_meteo->SetHint(BookBorrowedText(*w, u"lb_meteohint", 1002, 1));
-  bt_googlemap->SetHint(BookBorrowedText(*w, u"lb_googlehint", 1002, 1));
-  const std::u16string ask = BookBorrowedText(*w, u"lb_info", 8600, 0);
+  bt_image->SetHint(DialogBorrowedText(*w, u"lb_msg1", 1820, 182091));
+  bt_imagedel->SetHint(DialogBorrowedText(*w, u"lb_msg1", 1820, 182092));
+  bt_meteo->SetCaption(DialogMainCaption(*w, u"bts_over_meteo"));
+  bt_meteo->SetHint(DialogBorrowedText(*w, u"lb_meteohint", 1002, 1));
+  bt_googlemap->SetHint(DialogBorrowedText(*w, u"lb_googlehint", 1002, 1));
+  const std::u16string ask = DialogBorrowedText(*w, u"lb_info", 8600, 0);
   const int32_t child = FModify ? 1262 : 1261, social = FModify ? 1272 : 1271, wema = FModify ? 1282 : 1281;
   const auto hint = [&](pack::TMetroTile* t, const char16_t* key, int32_t form, int32_t tag) {
-    t->SetHint(ask + u": " + platform::LowerCaseWide(BookBorrowedText(*w, key, form, tag)) + u"?");
+    t->SetHint(ask + u": " + platform::LowerCaseWide(DialogBorrowedText(*w, key, form, tag)) + u"?");
   };
   hint(bt_child, u"pn_peop_child", child, 10);
   hint(bt_social, u"pn_peop_social", social, 10);
@@ -370,7 +370,7 @@ void TPersonEntryForm::FormShow(platform::TObject*) {
   if (!FModify && w->vgs_action == u"peopcopy") {
     LoadCopyInfo();
     if (FRecord)
-      lb_hvco_info2->SetCaption(BookMainCaption(*w, u"lb_comp_copy_text") + u" " +
+      lb_hvco_info2->SetCaption(DialogMainCaption(*w, u"lb_comp_copy_text") + u" " +
                                 w->TextByKey(u"lb_reference", 1290, 0) + u" " + FRecord->Reference + u" (" +
                                 PersonShownText(FRecord->First) + u" " + PersonShownText(FRecord->Last) + u")");
   }

@@ -113,12 +113,12 @@ void TPersonRecordForm::ShowFrame(const char16_t* command) {
   if (!w) return;
   w->proc_search_all_multi_text(FNumber, 0, this);
   StyleBookDialog(*w, *this, FDialog);
-  lb_hvco_progname->SetCaption(BookMainCaption(*w, u"mm_view_peop") + u" - " + BookMainCaption(*w, command));
-  lb_anni->SetCaption(BookBorrowedText(*w, u"fm9930", 9930, 10));
-  const std::u16string ask = BookBorrowedText(*w, u"lb_info", 8600, 0);
+  lb_hvco_progname->SetCaption(DialogMainCaption(*w, u"mm_view_peop") + u" - " + DialogMainCaption(*w, command));
+  lb_anni->SetCaption(DialogBorrowedText(*w, u"fm9930", 9930, 10));
+  const std::u16string ask = DialogBorrowedText(*w, u"lb_info", 8600, 0);
   const bool view = FNumber == 1290;
   const auto hint = [&](pack::TMetroTile* t, const char16_t* key, int32_t form, int32_t tag) {
-    t->SetHint(ask + u": " + platform::LowerCaseWide(BookBorrowedText(*w, key, form, tag)) + u"?");
+    t->SetHint(ask + u": " + platform::LowerCaseWide(DialogBorrowedText(*w, key, form, tag)) + u"?");
   };
   hint(bt_child, u"pn_peop_child", view ? 1269 : 1265, 10);
   hint(bt_social, u"pn_peop_social", view ? 1279 : 1275, 10);

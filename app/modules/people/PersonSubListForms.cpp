@@ -115,14 +115,14 @@ void TSubListFrame::ShowFrame(const std::u16string& command) {
                          : unit == 5                        ? 1250
                                                             : 1290;
   std::u16string first;
-  if (FKind == TSubListKind::Children) first = BookBorrowedText(*w, u"bt_child", opener, 0);
-  if (FKind == TSubListKind::Social) first = BookBorrowedText(*w, u"bt_social", opener, 0);
+  if (FKind == TSubListKind::Children) first = DialogBorrowedText(*w, u"bt_child", opener, 0);
+  if (FKind == TSubListKind::Social) first = DialogBorrowedText(*w, u"bt_social", opener, 0);
   if (FKind == TSubListKind::Addresses) {
-    first = BookBorrowedText(*w, vgi_wema_mode == 1 ? u"lb_website" : u"lb_email", opener, 0);
+    first = DialogBorrowedText(*w, vgi_wema_mode == 1 ? u"lb_website" : u"lb_email", opener, 0);
     const int32_t tag = vgi_wema_mode == 1 ? 20 : 10;
     lb_wemaname->SetCaption(w->proc_search_one_multi_text(u"lb_wemaname", FNumber, tag, this, lb_wemaname));
   }
-  lb_hvco_progname->SetCaption(first + u" - " + BookMainCaption(*w, command));
+  lb_hvco_progname->SetCaption(first + u" - " + DialogMainCaption(*w, command));
 }
 
 int32_t TSubListFrame::CurrentPerson() {
@@ -241,7 +241,7 @@ void TSubListEditor::FormShow(platform::TObject*) {
   if (!w || !dm9200) return;
   ShowFrame(FModify ? u"mm_peop_deta_mod" : u"mm_peop_deta_new");
   for (pack::TMetroTile* t : bt_webs)
-    if (t) t->SetHint(BookMainHint(*w, u"mm_docs_deta_webs"));
+    if (t) t->SetHint(DialogMainHint(*w, u"mm_docs_deta_webs"));
   LoadMasterData();
   FChanged = false;
   Opening();
@@ -435,9 +435,9 @@ void TSubListView::FormShow(platform::TObject*) {
   if (!w || !dm9200) return;
   ShowFrame(FOfView ? u"mm_peop_deta_view" : u"mm_peop_deta_del");
   for (pack::TMetroTile* t : bt_webs)
-    if (t) t->SetHint(BookMainHint(*w, u"mm_docs_deta_webs"));
+    if (t) t->SetHint(DialogMainHint(*w, u"mm_docs_deta_webs"));
   for (pack::TMetroTile* t : bt_peop_wema)
-    if (t) t->SetHint(BookMainHint(*w, vgi_wema_mode == 1 ? u"bts_peop_webs" : u"bts_peop_mail"));
+    if (t) t->SetHint(DialogMainHint(*w, vgi_wema_mode == 1 ? u"bts_peop_webs" : u"bts_peop_mail"));
   LoadMasterData();
   lb_hvco_info->SetCaption(KeyText(10));
 }

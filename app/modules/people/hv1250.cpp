@@ -18,7 +18,7 @@ void Tfm1250::FormShow(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w) return;
   ShowFrame(u"mm_peop_deta_del");
-  bt_delete->SetHint(BookMainHint(*w, u"bts_peop_del"));
+  bt_delete->SetHint(DialogMainHint(*w, u"bts_peop_del"));
   LoadMasterData();
 }
 

@@ -79,29 +79,29 @@ void Tfm1290::FormShow(platform::TObject*) {
   ShowFrame(u"mm_peop_deta_view");
   const auto caption = [&](vcl::TLabel* label, const char16_t* main) {
     const std::u16string own = label->Caption();
-    return own.empty() ? BookMainCaption(*w, main) : own;
+    return own.empty() ? DialogMainCaption(*w, main) : own;
   };
   bts_peop_new->SetCaption(caption(lb_peop_recnew, u"mm_peop_deta_new"));
-  bts_peop_copy->SetCaption(BookMainCaption(*w, u"bts_comp_copy"));
+  bts_peop_copy->SetCaption(DialogMainCaption(*w, u"bts_comp_copy"));
   bts_peop_mod->SetCaption(caption(lb_peop_recmod, u"mm_peop_deta_mod"));
   bts_peop_del->SetCaption(caption(lb_peop_recdel, u"mm_peop_deta_del"));
   bts_peop_mail->SetCaption(caption(lb_peop_mail, u"mm_peop_deta_mail"));
   // The web favourites' caption, the command's own until they are there.
-  const std::u16string web = BookMainCaption(*w, u"lb_view_weba");
+  const std::u16string web = DialogMainCaption(*w, u"lb_view_weba");
   bts_peop_webs->SetCaption(web.empty() ? caption(lb_peop_webs, u"mm_peop_deta_webs") : web);
-  bt_export->SetCaption(BookMainCaption(*w, u"lb_vcal_out"));
-  bts_peop_report->SetCaption(BookMainCaption(*w, u"tb_report"));
-  bts_peop_view_meteo->SetCaption(BookMainCaption(*w, u"bts_over_meteo"));
+  bt_export->SetCaption(DialogMainCaption(*w, u"lb_vcal_out"));
+  bts_peop_report->SetCaption(DialogMainCaption(*w, u"tb_report"));
+  bts_peop_view_meteo->SetCaption(DialogMainCaption(*w, u"bts_over_meteo"));
   for (const auto& [tile, name] :
        {std::pair{bts_peop_new, u"bts_peop_new"}, std::pair{bts_peop_copy, u"bts_peop_copy"},
         std::pair{bts_peop_mod, u"bts_peop_mod"}, std::pair{bts_peop_del, u"bts_peop_del"},
         std::pair{bts_peop_report, u"bts_peop_report"}, std::pair{bts_peop_mail, u"bts_peop_mail"},
         std::pair{bts_peop_webs, u"bts_peop_webs"}, std::pair{bt_export, u"mm_peop_deta_export"}})
-    tile->SetHint(BookMainHint(*w, name));
+    tile->SetHint(DialogMainHint(*w, name));
   bt_peop_mail->SetHint(bts_peop_mail->Hint());
   bt_peop_webs->SetHint(bts_peop_webs->Hint());
-  bt_googlemap->SetHint(BookBorrowedText(*w, u"lb_googlehint", 1002, 1));
-  bts_peop_view_meteo->SetHint(BookBorrowedText(*w, u"lb_meteohint", 1002, 1));
+  bt_googlemap->SetHint(DialogBorrowedText(*w, u"lb_googlehint", 1002, 1));
+  bts_peop_view_meteo->SetHint(DialogBorrowedText(*w, u"lb_meteohint", 1002, 1));
   const bool searched = w->vgb_view_only;
   for (pack::TMetroTile* t : {bts_peop_new, bts_peop_copy, bts_peop_mod, bts_peop_del}) t->SetEnabled(!searched);
   // The report chooser and the card writer come with their issues.

@@ -196,7 +196,7 @@ TEST_F(BookEntryForms, ASaveStoresTheRecordAndReportsItsReference) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Author, u"Kerr, Ian");
   EXPECT_TRUE(r->ImageYn);
-  EXPECT_TRUE(window->cfs_file_exist(BookCoverPath(window->vgs_dir_images, u"book", u"K-00000001")));
+  EXPECT_TRUE(window->cfs_file_exist(RecordPicturePath(window->vgs_dir_images, u"book", u"K-00000001")));
   EXPECT_EQ(window->vgs_dir_import, platform::Utf8ToUtf16(folder.File("")).substr(0, window->vgs_dir_import.size()));
 }
 
@@ -288,7 +288,7 @@ TEST_F(BookEntryForms, TheModifyFormShowsTheLendStateAndAMissingCover) {
     Testing::Click(*modify, u"bt_close");
   });
   modify->ShowModal();
-  window->cfs_file_delete(BookCoverPath(window->vgs_dir_images, u"book", u"L-00000001"));
+  window->cfs_file_delete(RecordPicturePath(window->vgs_dir_images, u"book", u"L-00000001"));
   boxes.clear();
   Answer(u"bt_ok");
   seams.driver.OnModal(u"fm1120", [&](vcl::TForm&) {

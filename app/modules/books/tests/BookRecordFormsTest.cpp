@@ -195,7 +195,7 @@ TEST_F(BookRecordForms, TheReadTileOpensTheEbookAndACommandLeavesTheView) {
 }
 
 TEST_F(BookRecordForms, AMissingCoverIsToldAndPutRight) {
-  window->cfs_file_delete(BookCoverPath(window->vgs_dir_images, u"book", u"L-00000001"));
+  window->cfs_file_delete(RecordPicturePath(window->vgs_dir_images, u"book", u"L-00000001"));
   Select(BlueHarbour);
   Answer(u"bt_ok");
   seams.driver.OnModal(u"fm1190", [&](vcl::TForm&) {
@@ -209,7 +209,7 @@ TEST_F(BookRecordForms, AMissingCoverIsToldAndPutRight) {
 }
 
 TEST_F(BookRecordForms, ADeleteAnsweredNoKeepsAllAndYesTakesRowThenCover) {
-  const std::u16string cover = BookCoverPath(window->vgs_dir_images, u"book", u"L-00000001");
+  const std::u16string cover = RecordPicturePath(window->vgs_dir_images, u"book", u"L-00000001");
   Select(BlueHarbour);
   Answer(u"bt_no");
   seams.driver.OnModal(u"fm1150", [&](vcl::TForm&) {

@@ -82,7 +82,7 @@ int32_t BookRecordsFixture::AddRecord(const std::u16string& mode, const std::u16
                                       const std::u16string& author, bool cover) {
   TBookEntry e{.Mode = mode, .Title = title, .Author = author, .Saved = BookToday()};
   if (platform::Trim(author) == u"Lind, Vera") e.Country = u"Norway";
-  TBookCover c;
+  TRecordPicture c;
   if (cover) c = {.Present = true, .Jpeg = [] { return BookJpeg(60, 90); }};
   BookSaveNew(*window, e, c);
   return IdOf(title);

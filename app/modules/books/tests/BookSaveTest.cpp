@@ -5,6 +5,7 @@
 #include "app/modules/books/BookEntrySave.h"
 #include "app/modules/books/BookFormRules.h"
 #include "app/modules/books/tests/BookRecordsTesting.h"
+#include "app/shell/hv1040.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Convert.h"
@@ -21,7 +22,7 @@ struct BookSave : BookRecordsFixture {
   }
   bool InContainer(const std::u16string& path) { return window->cfs_file_exist(path); }
   std::u16string Cover(const std::u16string& mode, const std::u16string& reference) {
-    return BookCoverPath(window->vgs_dir_images, mode, reference);
+    return RecordPicturePath(window->vgs_dir_images, mode, reference);
   }
 };
 
@@ -223,8 +224,8 @@ TEST_F(BookSave, LendingAndReturning) {
 TEST_F(BookSave, ADeleteTakesTheRowThenItsCoverAndKeepsLabelsAndRating) {
   Exec(u"insert into hv_syst_like (hv_syst_like_link, hv_syst_like_link_id, hv_syst_like_stars) values ('book', " +
        platform::IntToStr(BlueHarbour) + u", 4)");
-  EXPECT_EQ(BookRating(u"book", BlueHarbour), 4);
-  EXPECT_EQ(BookRating(u"disc", BlueHarbour), 0);
+  EXPECT_EQ(RecordStars(u"book", BlueHarbour), 4);
+  EXPECT_EQ(RecordStars(u"disc", BlueHarbour), 0);
   const std::u16string path = Cover(u"book", u"L-00000001");
   const std::string org = platform::Utf16ToUtf8(path.substr(0, path.size() - 4) + u"_org.jpg");
   ASSERT_TRUE(platform::WriteFileAtomically(platform::Utf16ToUtf8(path), "x", 0600));
@@ -237,7 +238,7 @@ TEST_F(BookSave, ADeleteTakesTheRowThenItsCoverAndKeepsLabelsAndRating) {
   EXPECT_EQ(One(u"select count(*) from hv_book_label where hv_book_label_reference = 'L-00000001' and "
                 u"hv_book_label_disc = 'book'"),
             u"1");
-  EXPECT_EQ(BookRating(u"book", BlueHarbour), 4);
+  EXPECT_EQ(RecordStars(u"book", BlueHarbour), 4);
   // A record already gone deletes nothing and fails nothing.
   EXPECT_NO_THROW(BookDelete(*window, BlueHarbour, path));
 }
