@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/modules/pictures/PictureCatalogue.h"
@@ -171,7 +172,7 @@ TFolderWalk DirSearch(const std::u16string& root, const TListingSeam& seam) {
   return out;
 }
 
-std::vector<std::u16string> PictureFiles(const std::u16string& folder) {
+std::vector<std::u16string> PictureFiles(const std::u16string& folder, int32_t* skipped) {
   std::vector<std::u16string> out;
   const std::string path = Utf16ToUtf8(Slashed(folder));
   DIR* dir = ::opendir(path.c_str());
@@ -185,7 +186,14 @@ std::vector<std::u16string> PictureFiles(const std::u16string& folder) {
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) out.push_back(Utf8ToUtf16(name));
+  for (const std::string& name : names) {
+    // A name that does not survive the round trip would never be found again under its path.
+    if (const std::optional<std::u16string> wide = platform::Utf8ToUtf16Strict(name)) {
+      out.push_back(*wide);
+    } else if (skipped) {
+      ++*skipped;
+    }
+  }
   return out;
 }
 
@@ -273,7 +281,7 @@ TPassResult Imag_Search_Number_Of_files(TMainWindowServices& window, Tdm9010& dm
   q.Close();
   dve::TDVEQuery& look = *dm.quhv_imag_count;
   for (const std::u16string& folder : toScan) {
-    for (const std::u16string& name : PictureFiles(folder)) {
+    for (const std::u16string& name : PictureFiles(folder, &result.BadNames)) {
       const std::u16string full = folder + name;
       std::u16string dir = folder;
       dir.pop_back();
@@ -354,6 +362,62 @@ int32_t Imag_Load_Files(TMainWindowServices& window, Tdm9010& dm, const TPassRes
     if (dm.tbhv_imag_directory->Active()) dm.tbhv_imag_directory->Refresh();
   }
   return done;
+}
+
+}  // namespace dovra
+
+namespace dovra {
+
+int32_t CheckNewPictures(TMainWindowServices& window, Tdm9010& dm, const std::u16string& picturesFolder,
+                         platform::TDateTime now, const TPassOptions& options) {
+  Imag_Initialize(dm, picturesFolder, now);
+  dve::TDVETable& main = *dm.tbhv_imag_main;
+  auto flag = [&](const char16_t* field) { return main.FieldByName(field)->AsBoolean(); };
+  int32_t count = 0;
+  if (flag(u"hv_imag_main_auto_update") && flag(u"hv_imag_main_init")) {
+    struct stat status {};
+    const std::string root = Utf16ToUtf8(main.FieldByName(u"hv_imag_main_directory")->AsString());
+    if (::stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      count = Imag_Search_Number_Of_files(window, dm, 0, options).NewPictures;
+    } else {
+      main.Edit();
+      main.FieldByName(u"hv_imag_main_auto_update")->SetAsBoolean(false);
+      main.Post();
+    }
+  }
+  main.Refresh();
+  main.First();
+  const bool on = flag(u"hv_imag_main_auto_update") && flag(u"hv_imag_main_init");
+  main.Edit();
+  main.FieldByName(u"hv_imag_main_totals_new")->SetAsInteger(on && count > 0 ? count : 0);
+  main.Post();
+  return count;
+}
+
+TSyncEnd Synchronise(TMainWindowServices& window, Tdm9010& dm, platform::TDateTime start, const TPassOptions& options,
+                     const TLoadSteps& steps, int32_t* loaded) {
+  if (loaded) *loaded = 0;
+  dve::TDVETable& main = *dm.tbhv_imag_main;
+  if (!main.Active()) main.Open();
+  main.First();
+  struct stat status {};
+  const std::string root = Utf16ToUtf8(main.FieldByName(u"hv_imag_main_directory")->AsString());
+  if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return TSyncEnd::MissingRoot;
+  Exec(*dm.quhv_imag_exec, u"DELETE FROM hv_imag_directory");
+  dm.quhv_imag_exec->SetSQLText(u"");
+  const TPassResult pass = Imag_Search_Number_Of_files(window, dm, 1, options);
+  if (pass.NewPictures > 0) {
+    const int32_t n = Imag_Load_Files(window, dm, pass, steps);
+    if (loaded) *loaded = n;
+  }
+  Check_Non_Existing_Files(window, dm);
+  RebuildAndClean(dm, options);
+  main.Refresh();
+  main.First();
+  main.Edit();
+  main.FieldByName(u"hv_imag_main_last_update")->SetAsDateTime(start);
+  main.Post();
+  return pass.NewPictures < 0 ? TSyncEnd::TooManyFolders : TSyncEnd::Done;
 }
 
 }  // namespace dovra

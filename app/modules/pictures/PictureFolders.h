@@ -33,8 +33,9 @@ using TListingSeam = std::function<bool(const std::string& folder)>;
 // not listed, links are followed but a folder met again is not entered; at most 1000 folders.
 TFolderWalk DirSearch(const std::u16string& root, const TListingSeam& seam = {});
 
-// The picture files directly in the folder ("*.jpg" and "*.jpeg", any case, hidden ones too).
-std::vector<std::u16string> PictureFiles(const std::u16string& folder);
+// The picture files directly in the folder ("*.jpg" and "*.jpeg", any case, hidden ones too); a
+// name that is not valid UTF-8 is left out and counted in skipped.
+std::vector<std::u16string> PictureFiles(const std::u16string& folder, int32_t* skipped = nullptr);
 
 struct TNewPicture {
   std::u16string Folder;  // ending in "/"
@@ -50,7 +51,8 @@ struct TPassOptions {
 struct TPassResult {
   int32_t NewPictures = 0;  // -1: the tree has 1000 folders or more (automatic update switched off)
   int32_t FoldersToScan = 0;
-  int32_t TooLong = 0;  // pictures whose path does not fit its column, never registered
+  int32_t TooLong = 0;   // pictures whose path does not fit its column, never registered
+  int32_t BadNames = 0;  // pictures whose name is not valid UTF-8, never registered
   std::vector<TNewPicture> Pictures;
   std::vector<std::u16string> Scanned;
 };
@@ -70,5 +72,20 @@ struct TLoadSteps {
 // Registers the pass's pictures with the "-" categories; a load that is not stopped sets every
 // folder to 0, a stopped one leaves them pending. The number registered.
 int32_t Imag_Load_Files(TMainWindowServices& window, Tdm9010& dm, const TPassResult& pass, const TLoadSteps& steps);
+
+// The automatic update's count at the module's start: the default rows, then, with the automatic
+// update on and the settings saved once, the counting pass over an existing root (a missing root
+// switches the automatic update off). The number is stored in hv_imag_main_totals_new; -1 for a
+// tree that is too large (which counts as none).
+int32_t CheckNewPictures(TMainWindowServices& window, Tdm9010& dm, const std::u16string& picturesFolder,
+                         platform::TDateTime now, const TPassOptions& options);
+
+enum class TSyncEnd { Done, MissingRoot, TooManyFolders };
+
+// A synchronisation without its window: the folder table emptied, the counting pass, the load,
+// the vanished pictures dropped, the albums rebuilt, unused categories deleted and the run's start
+// stored as the last update. A missing root changes nothing.
+TSyncEnd Synchronise(TMainWindowServices& window, Tdm9010& dm, platform::TDateTime start, const TPassOptions& options,
+                     const TLoadSteps& steps, int32_t* loaded = nullptr);
 
 }  // namespace dovra

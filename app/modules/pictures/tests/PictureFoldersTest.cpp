@@ -192,5 +192,50 @@ TEST_F(PictureSync, LongPathsAndTooManyFolders) {
   EXPECT_EQ(SelectRows(u"SELECT hv_imag_main_auto_update FROM hv_imag_main"), std::vector<std::u16string>{u"False"});
 }
 
+TEST_F(PictureSync, TheAutomaticCountAtTheStart) {
+  Put(root + "a/1.jpg");
+  Put(root + "2.jpg");
+  const std::u16string pictures = platform::Utf8ToUtf16(folder.File("pics"));
+  const TPassOptions options{.AllCaption = u"All", .OtherCaption = u"Other", .Seam = {}};
+  auto main = [] {
+    return SelectRows(u"SELECT hv_imag_main_auto_update, hv_imag_main_totals_new FROM hv_imag_main")[0];
+  };
+  // Settings never saved: nothing counted.
+  EXPECT_EQ(CheckNewPictures(*window, *dm, pictures, platform::EncodeDate(2026, 3, 5), options), 0);
+  EXPECT_EQ(Utf8(main()), "True|0");
+  ExecuteSql(u"UPDATE hv_imag_main SET hv_imag_main_init = TRUE");
+  dm->tbhv_imag_main->Refresh();
+  EXPECT_EQ(CheckNewPictures(*window, *dm, pictures, platform::EncodeDate(2026, 3, 5), options), 2);
+  EXPECT_EQ(Utf8(main()), "True|2");
+  // A root that is gone switches the automatic update off, silently.
+  fs::rename(folder.File("pics"), folder.File("moved"));
+  EXPECT_EQ(CheckNewPictures(*window, *dm, pictures, platform::EncodeDate(2026, 3, 5), options), 0);
+  EXPECT_EQ(Utf8(main()), "False|0");
+}
+
+TEST_F(PictureSync, ASynchronisationRun) {
+  Put(root + "a/1.jpg");
+  Put(root + std::string("bad\xff.jpg"));
+  const TPassOptions options{.AllCaption = u"All", .OtherCaption = u"Other", .Seam = {}};
+  const platform::TDateTime start = platform::EncodeDate(2026, 3, 5) + platform::EncodeTime(10, 0, 0, 0);
+  int32_t loaded = -1;
+  EXPECT_EQ(Synchronise(*window, *dm, start, options, {}, &loaded), TSyncEnd::Done);
+  EXPECT_EQ(loaded, 1);  // the name that is not UTF-8 is never registered
+  EXPECT_EQ(Pictures(), 1);
+  // Nothing new: the albums are rebuilt all the same and the last update stored.
+  ExecuteSql(u"DELETE FROM hv_imag_album_year");
+  EXPECT_EQ(Synchronise(*window, *dm, start + 1, options, {}, &loaded), TSyncEnd::Done);
+  EXPECT_EQ(loaded, 0);
+  EXPECT_EQ(SelectRows(u"SELECT COUNT(*) FROM hv_imag_album_year"), std::vector<std::u16string>{u"2"});
+  dm->tbhv_imag_main->Refresh();
+  EXPECT_EQ(dm->tbhv_imag_main->FieldByName(u"hv_imag_main_last_update")->AsDateTime(), start + 1);
+  EXPECT_EQ(States(), (std::vector<std::u16string>{u"|2", u"a/|2"}));  // no load: all stay pending
+  // A missing root changes nothing.
+  fs::rename(folder.File("pics"), folder.File("moved"));
+  EXPECT_EQ(Synchronise(*window, *dm, start + 2, options, {}, &loaded), TSyncEnd::MissingRoot);
+  EXPECT_EQ(Pictures(), 1);
+  EXPECT_EQ(States(), (std::vector<std::u16string>{u"|2", u"a/|2"}));
+}
+
 }  // namespace
 }  // namespace dovra::testing
