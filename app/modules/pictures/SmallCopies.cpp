@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <QImage>
+#include <QString>
+#include <QTransform>
+
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +33,39 @@ constexpr size_t kNameBytes = 259;
 constexpr int kNameTries = 1000;
 
 using platform::Utf16ToUtf8;
+
+// Turns the thumbnail upright as the EXIF orientation (2 to 8) asks; the picture file itself is
+// never changed.
+void Upright(const std::string& path, uint8_t orientation) {
+  if (orientation < 2 || orientation > 8) return;
+  QImage image;
+  if (!image.load(QString::fromStdString(path), "JPEG")) return;
+  auto rotated = [](const QImage& i, int degrees) { return i.transformed(QTransform().rotate(degrees)); };
+  switch (orientation) {
+    case 2:
+      image = image.mirrored(true, false);
+      break;
+    case 3:
+      image = rotated(image, 180);
+      break;
+    case 4:
+      image = image.mirrored(false, true);
+      break;
+    case 5:
+      image = rotated(image, 90).mirrored(true, false);
+      break;
+    case 6:
+      image = rotated(image, 90);
+      break;
+    case 7:
+      image = rotated(image, 90).mirrored(false, true);
+      break;
+    default:
+      image = rotated(image, 270);
+      break;
+  }
+  image.save(QString::fromStdString(path), "JPEG", 90);
+}
 
 size_t Utf8Bytes(const std::u16string& text) {
   return Utf16ToUtf8(text).size();
@@ -171,7 +208,7 @@ std::vector<std::u16string> ExifLines(const pictures::TExif& e) {
           Coded(u"Flash: ", e.Flash(), e.FlashDesc())};
 }
 
-int32_t Read_File_Org_date(const std::u16string& fileName, std::vector<std::u16string>& lines) {
+int32_t Read_File_Org_date(const std::u16string& fileName, std::vector<std::u16string>& lines, uint8_t* orientation) {
   pictures::TExif exif;
   try {
     exif.ReadFromFile(Utf16ToUtf8(fileName));
@@ -184,6 +221,7 @@ int32_t Read_File_Org_date(const std::u16string& fileName, std::vector<std::u16s
     return -1;
   }
   lines = ExifLines(exif);
+  if (orientation) *orientation = exif.Orientation();
   return 0;
 }
 
@@ -210,6 +248,9 @@ bool JPG_CopyDir_Into_Smaller_Files(TMainWindowServices& window, Tdm9010& dm, co
   if (::stat(fullPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   const std::u16string name = FreeName(window, dm, file, numbers);
   const std::u16string copy = dirOut + name;
+  std::vector<std::u16string> lines;
+  uint8_t orientation = 0;
+  const int32_t result = Read_File_Org_date(full, lines, &orientation);
   bool copied = false;
   try {
     if (platform::GetFileSize(fullPath) <= kUnchangedCopy) {
@@ -218,6 +259,7 @@ bool JPG_CopyDir_Into_Smaller_Files(TMainWindowServices& window, Tdm9010& dm, co
       copied = !error;
     } else {
       window.TryChangeIntoThumbnail(full, copy, kCopyBox, kCopyBox, kWhite);
+      Upright(Utf16ToUtf8(copy), orientation);
       copied = true;
     }
   } catch (const std::exception&) {
@@ -225,8 +267,6 @@ bool JPG_CopyDir_Into_Smaller_Files(TMainWindowServices& window, Tdm9010& dm, co
     ::remove(Utf16ToUtf8(copy).c_str());
   }
 
-  std::vector<std::u16string> lines;
-  const int32_t result = Read_File_Org_date(full, lines);
   platform::TDateTime when = FileDate(fullPath);
   if (when == 0) when = std::floor(platform::Now());
   std::u16string make = u"-", model = u"-";

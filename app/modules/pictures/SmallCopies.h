@@ -28,14 +28,16 @@ std::u16string SmallCopyName(const std::u16string& fileName, uint32_t number);
 // The reader's fields as the 27 lines of the camera data ("Make: ...", "Original DateTime: ...").
 std::vector<std::u16string> ExifLines(const pictures::TExif& exif);
 // 0: EXIF read, lines filled; -1: no EXIF segment ("Exif Header is not valid"); -2: the reader
-// failed, lines as they were.
-int32_t Read_File_Org_date(const std::u16string& fileName, std::vector<std::u16string>& lines);
+// failed, lines as they were. orientation, when given, receives the EXIF orientation.
+int32_t Read_File_Org_date(const std::u16string& fileName, std::vector<std::u16string>& lines,
+                           uint8_t* orientation = nullptr);
 
 // The moment of an "Original DateTime: YYYY:MM:DD HH:MM:SS" line when it is valid and after 1900.
 bool ExifMoment(const std::u16string& line, platform::TDateTime& moment);
 
 // Catalogues one picture of folder dirIn (ending in "/"): its small copy, made in dirOut, goes
-// into the container (unchanged up to 30000 bytes, else a 125 x 125 thumbnail on white) and its
+// into the container (unchanged up to 30000 bytes, else a 125 x 125 thumbnail on white, turned
+// upright by the EXIF orientation) and its
 // record into hv_imag_hist with the three category ids. A copy that cannot be made leaves the
 // record without one. False when the file is missing.
 bool JPG_CopyDir_Into_Smaller_Files(TMainWindowServices& window, Tdm9010& dm, const std::u16string& file,

@@ -164,6 +164,49 @@ TEST_F(SmallCopies, UnchangedUpTo30000BytesElseAThumbnail) {
   EXPECT_TRUE(rows[0].ends_with(u"|1|2|3")) << Utf8(rows[0]);
 }
 
+TEST_F(SmallCopies, AThumbnailStandsUprightByItsOrientation) {
+  // A picture whose top left quarter is red: where that quarter ends up tells the turn.
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 150; ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  const std::string jpeg(data.constData(), static_cast<size_t>(data.size()));
+  struct TCase {
+    uint16_t Orientation;
+    int Width, Height;
+    bool RedRight, RedBottom;
+  };
+  const TCase cases[] = {{1, 125, 83, false, false}, {2, 125, 83, true, false},  {3, 125, 83, true, true},
+                         {4, 125, 83, false, true},  {5, 83, 125, false, false}, {6, 83, 125, true, false},
+                         {7, 83, 125, true, true},   {8, 83, 125, false, true},  {9, 125, 83, false, false}};
+  for (const TCase& c : cases) {
+    for (bool big : {false, true}) {
+      TExifWriter w(big);
+      const std::string name = "o" + std::to_string(c.Orientation) + (big ? "m" : "i") + ".jpg";
+      const std::string bytes = WithExif(jpeg, w.Tiff({w.Short(274, c.Orientation)}), 30001);
+      WriteBytes(pics + name, bytes);
+      ASSERT_TRUE(Catalogue(pics, name));
+      vcl::TImage shown(nullptr);
+      ASSERT_TRUE(window->cfs_file_read(platform::Utf8ToUtf16("imag_7x_hvco_x" + name), shown));
+      EXPECT_EQ(shown.Picture().Width(), c.Width) << name;
+      EXPECT_EQ(shown.Picture().Height(), c.Height) << name;
+      const std::string stored = ContainerBytes(*window->vgo_cfs, "imag_7x_hvco_x" + name);
+      QImage copy;
+      ASSERT_TRUE(copy.loadFromData(reinterpret_cast<const uchar*>(stored.data()), int(stored.size()), "JPEG"));
+      const QColor at =
+          copy.pixelColor(c.RedRight ? c.Width * 3 / 4 : c.Width / 4, c.RedBottom ? c.Height * 3 / 4 : c.Height / 4);
+      EXPECT_GT(at.red(), 200) << name;
+      EXPECT_LT(at.blue(), 60) << name;
+      std::ifstream in(pics + name, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "the picture itself is unchanged";
+    }
+  }
+}
+
 TEST_F(SmallCopies, DatesAndCameraDataFromExif) {
   TExifWriter w(true);
   const std::string jpeg = Jpeg(64, 48);
