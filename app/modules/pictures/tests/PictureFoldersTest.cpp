@@ -172,6 +172,9 @@ TEST_F(PictureSync, FolderStatesThroughCountingPasses) {
   Pass(0, [&](const std::string& f) { return f != top; });
   EXPECT_EQ(States(), (std::vector<std::u16string>{u"|0", u"a/|0", u"b/|0"}));
   fs::remove_all(root + "b");
+  // The root's own time goes back, so that only b's going shows (the root's stamp counts seconds).
+  const struct utimbuf past { 946728000, 946728000 };
+  ::utime(root.c_str(), &past);
   Pass(0);
   EXPECT_EQ(States(), (std::vector<std::u16string>{u"|0", u"a/|0"}));
   EXPECT_EQ(Pictures(), 2);
