@@ -6,6 +6,9 @@
 #include "engine/components/DVETable.h"
 #include "platform/rtl/Classes.h"
 
+#include <string>
+#include <vector>
+
 namespace dovra {
 
 class Tdm9010 : public platform::TDataModule {
@@ -29,7 +32,24 @@ class Tdm9010 : public platform::TDataModule {
   dve::TDVETable* tbhv_free_type = nullptr;
   dve::TDVETable* tbhv_free_lang = nullptr;
   dve::TDVETable* tbhv_free_sett = nullptr;
+
+  dve::TDVEQuery* quhv_imag_data_recs = nullptr;
+  dve::TDVEQuery* quhv_imag_group = nullptr;
+  dve::TDVEQuery* quhv_imag_exec = nullptr;
+  dve::TDVEQuery* quhv_imag_count = nullptr;
+  dve::TDVEQuery* quhv_imag_hist_full = nullptr;
+  dve::TDVEQuery* quhv_imag_hist_update = nullptr;
+  dve::TDVEQuery* quhv_imag_hist_update_catg_copy = nullptr;
+  dve::TDVEQuery* quhv_imag_hist_report = nullptr;
+  dve::TDVEQuery* quhv_imag_hist_export = nullptr;
+  dve::TDVEQuery* quhv_imag_type_clean = nullptr;
+  dve::TDVEQuery* quhv_imag_diry = nullptr;
+  dve::TDVEQuery* quhv_imag_album = nullptr;
 };
+
+// The picture list's lines for an album layout (0 to 6; others order as 0): the select line, the
+// 23 columns under their aliases, the table line and the order line.
+std::vector<std::u16string> PictureListLines(int32_t layout);
 
 // The module while it exists (not owned), else nullptr.
 extern Tdm9010* dm9010;
