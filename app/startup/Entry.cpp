@@ -24,6 +24,7 @@
 #include "app/modules/documents/hv9400.h"
 #include "app/modules/medication/hv9700.h"
 #include "app/modules/people/PeopleWiring.h"
+#include "app/modules/people/hv1000peop.h"
 #include "app/modules/people/hv1210.h"
 #include "app/modules/people/hv1220.h"
 #include "app/modules/people/hv1250.h"
@@ -220,6 +221,8 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       InstallBookPlayer(*main);
     // The person view's steps follow the window's list moves.
     if (auto* frame = dynamic_cast<Tfm1000*>(main)) LinkPeopleForms(*frame);
+    // The people panel after the calendar's, whose anniversary rows it serves.
+    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9200) InstallPeoplePanel(*frame, *dm9200);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();
