@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "app/modules/books/BookDialog.h"
 #include "app/modules/people/PeopleFormLinks.h"
 #include "app/modules/people/hv1000peop.h"
 #include "app/overview/Filters.h"
@@ -78,7 +79,8 @@ platform::TComponent* TPeoplePanel::Named(std::u16string_view name) {
 }
 
 std::u16string TPeoplePanel::Caption(std::u16string_view name) {
-  return ops::Caption(Named(name));
+  const std::u16string shown = ops::Caption(Named(name));
+  return shown.empty() ? BookBorrowedText(FWindow, name, 1000, 0) : shown;
 }
 
 void TPeoplePanel::SetCaption(std::u16string_view name, const std::u16string& text) {
@@ -90,10 +92,14 @@ void TPeoplePanel::SetEnabled(std::u16string_view name, bool on) {
 }
 
 void TPeoplePanel::CopyCaptionHint(std::u16string_view to, std::u16string_view from, bool caption) {
+  // A menu item the window does not make gives its texts by key.
   platform::TComponent* source = Named(from);
-  if (!source) return;
-  if (caption) SetCaption(to, ops::Caption(source));
-  ops::SetHint(Named(to), ops::Hint(source));
+  std::u16string text = source ? ops::Caption(source) : std::u16string();
+  std::u16string hint = source ? ops::Hint(source) : std::u16string();
+  if (text.empty()) text = BookBorrowedText(FWindow, from, 1000, 0);
+  if (hint.empty()) hint = BookBorrowedText(FWindow, from, 1000, 1);
+  if (caption) SetCaption(to, text);
+  ops::SetHint(Named(to), hint);
 }
 
 int32_t TPeoplePanel::Position() const {
@@ -149,7 +155,7 @@ void TPeoplePanel::lb_view_peopClick(TObject*) {
                                                                 {u"mm_peop_anni_view", u"mm_peop_deta_view"},
                                                                 {u"mm_peop_anni_deta", u"mm_peop_deta"},
                                                                 {u"lb_peop_anni_deta", u"mm_peop_deta"},
-                                                                {u"lb_peop_anni_view", u"mm_peop_anni_view"}};
+                                                                {u"lb_peop_anni_view", u"mm_peop_deta_view"}};
   for (const auto& [to, from] : labels) CopyCaptionHint(to, from);
   if (auto* nav = dynamic_cast<vcl::TDBNavigator*>(Named(u"nv_peop_deta"))) {
     nav->Hints().Clear();
@@ -186,7 +192,7 @@ void TPeoplePanel::lb_view_peopClick(TObject*) {
   SetCaption(u"bts_peop_anni_report", Caption(u"tb_report"));
   SetCaption(u"bts_peop_export", Caption(u"tb_export"));
   SetCaption(u"bts_peop_web", Caption(u"lb_view_weba"));
-  SetCaption(u"bts_peop_googlemap", Caption(u"mm_peop_googlemap"));
+  SetCaption(u"bts_peop_googlemap", FWindow.TextByKey(u"bt_googlemap", 1210, 0));
   SetCaption(u"bts_peop_meteo", Caption(u"bts_over_meteo"));
   SetCaption(u"bt_peop_image", FWindow.TextByKey(u"bt_peop_image", 1000, 0));
   ops::SetHint(Named(u"bts_peop_mod"), ops::Hint(Named(u"tb_recmod")));

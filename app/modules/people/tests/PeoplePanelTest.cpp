@@ -53,6 +53,9 @@ struct PeoplePanel : PeopleFixture {
     frame->vgb_texts_active = true;
     frame->RecordTextMisses(true);
     frame->proc_load_multi_language(u"EN");
+    for (int32_t tag = 101; tag <= 112; ++tag)
+      frame->vga_months[static_cast<size_t>(tag - 101)] =
+          frame->proc_search_one_multi_text(u"lb_dovra_date", 1000, tag, frame.get(), frame->lb_dovra_date);
     frame->vgd_today = FixtureNow();
     frame->FormatSettings.ThousandSeparator = u',';
     std::filesystem::create_directories(folder.File("images"));
@@ -186,6 +189,9 @@ TEST_F(PeoplePanel, ContactsOpenOnTheirLayoutWithCountsAndTheReminderFile) {
   // An anniversaries run writes no reminder file.
   panel->mm_peop_anni_show_pageClick(nullptr);
   EXPECT_EQ(reminders.size(), runs + 1);
+  EXPECT_EQ(panel->lb_peop_anni_subcaption->Caption(), u"4 anniversaries");
+  EXPECT_EQ(frame->proc_global_datecaption(dm->quhv_peop_anni_recs->FieldByName(u"Anniversary")->AsDateTime()),
+            u"March 11, 2015");
 }
 
 TEST_F(PeoplePanel, HiddenColumnsComeBackAndTheStatementIsKeptForTheSameLayout) {
