@@ -125,10 +125,9 @@ class TPeoplePanel : public IModulePanel {
   // person is saved or deleted (Forget) or the list runs again.
   int32_t PhotoDecodes() const { return FPhotoDecodes; }
   void ForgetPhoto(const std::u16string& reference) { FPhotos.erase(reference); }
-  // What the last paint of a photo cell showed (a reference or the tile's
-  // picture name), and whether it was lit as current.
-  std::u16string ShownPhoto;
-  bool ShownPhotoCurrent = false;
+  // What each paint of a photo cell showed: a reference, or "tile_peop"
+  // for the module's picture.
+  std::vector<std::u16string> ShownPhotos;
 
   // The components (owned by the window).
   vcl::TPanel* pn_peop = nullptr;

@@ -107,7 +107,7 @@ void TPeoplePanel::dg_peop_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index
   const std::u16string reference = FieldText(list, u"Reference");
   if (const vcl::TPicture* photo = Photo(reference); photo && photo->Graphic()) {
     canvas.StretchDraw(image, *photo->Graphic());
-    ShownPhoto = reference;
+    ShownPhotos.push_back(reference);
   } else {
     const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
     const std::u16string fallback = u"im_plan_peop_64";
@@ -116,9 +116,8 @@ void TPeoplePanel::dg_peop_imagePaintPanel(vcl::TDBCtrlGrid* grid, int32_t index
       store.Picture(fallback).AssignTo(picture);
       if (picture.Graphic()) canvas.StretchDraw(image, *picture.Graphic());
     }
-    ShownPhoto = u"tile_peop";
+    ShownPhotos.push_back(u"tile_peop");
   }
-  ShownPhotoCurrent = current;
   canvas.Brush.Style = vcl::bsClear;
   canvas.Font.SetName(FWindow.vgs_fontname);
   canvas.Font.SetColor(vcl::clWhite);

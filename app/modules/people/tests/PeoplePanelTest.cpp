@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "app/modules/people/PeoplePhotos.h"
 #include "app/modules/people/hv1000peop.h"
 #include "app/modules/people/tests/PeopleTesting.h"
 #include "app/overview/Detours.h"
@@ -315,13 +316,30 @@ TEST_F(PeoplePanel, TheDetailLineAndThePhotoView) {
   panel->ds_peop_data_recsDataChange(nullptr);
   EXPECT_EQ(panel->pn_peop_image_bottom_text->Caption(),
             u"Information: [2/4] Miller, Tom | 1 Rue Bleue | Paris | Family");
-  // Tom's photo flag without its picture: every cell shows the module's.
+  // Tom's photo, a large one, made small once as the view opens; the
+  // others show the module's picture and painting decodes nothing.
+  OpenNewContainer(*frame, folder.File("Dovra_img.cfs"));
+  {
+    QImage image(900, 900, QImage::Format_RGB32);
+    for (int y = 0; y < 900; ++y)
+      for (int x = 0; x < 900; ++x) image.setPixel(x, y, qRgb((x * 7 + y) & 255, (x ^ y) & 255, (y * 3) & 255));
+    const std::string file = folder.File("tom.jpg");
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "JPEG", 95));
+    ASSERT_GT(std::filesystem::file_size(file), 300u * 1024u);
+    vcl::TJPEGImage picture;
+    ReadChosenPhoto(platform::Utf8ToUtf16(file), picture);
+    StorePersonPhoto(*frame, picture, u"peop_m-00000001.jpg");
+  }
   panel->bt_peop_imageClick(nullptr);
   EXPECT_EQ(frame->vgs_view_peop, u"I");
   ASSERT_TRUE(panel->dg_peop_image->Visible());
+  EXPECT_EQ(panel->PhotoDecodes(), 1);
+  panel->ShownPhotos.clear();
   panel->dg_peop_image->Widget()->grab();
-  EXPECT_EQ(panel->ShownPhoto, u"tile_peop");
-  EXPECT_EQ(panel->PhotoDecodes(), 0);
+  panel->dg_peop_image->Widget()->grab();
+  EXPECT_EQ(panel->PhotoDecodes(), 1);
+  EXPECT_THAT(panel->ShownPhotos, ::testing::Contains(u"M-00000001"));
+  EXPECT_THAT(panel->ShownPhotos, ::testing::Contains(u"tile_peop"));
   Grab("peop-photos");
   panel->bt_peop_imageClick(nullptr);
   EXPECT_EQ(frame->vgs_view_peop, u"D");
