@@ -223,7 +223,38 @@ TEST_F(PeoplePanel, HiddenColumnsComeBackAndTheStatementIsKeptForTheSameLayout) 
   EXPECT_EQ(panel->vgi_peop_last_layout, 3);
 }
 
+TEST(PeoplePanelRules, TheFilterConditionIsTheLayoutsKeyColumn) {
+  struct Case {
+    int32_t layout, entry;
+    const char16_t *value, *condition;
+  } cases[] = {
+      {2, 1, u"Family", u"category = \"Family\""},
+      {3, 2, u"Ben", u"owner = \"Ben\""},
+      {2, 1, u"-", u"category like \"%-%\" and length(category) = 1"},
+      {2, 1, u"My \"best\"", u"category = \"My \"\"best\"\"\""},
+      {2, 0, u"(all)", u""},
+      {0, 1, u"Miller", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PeopleFilterCondition(c.layout, c.entry, c.value), c.condition) << c.layout << " " << Utf8(c.value);
+}
+
+TEST(PeoplePanelRules, TheDetailLineFollowsTheLayout) {
+  const auto field = [](const char16_t* f) { return std::u16string(f) + u"!"; };
+  EXPECT_EQ(PeopleDetailLine(0, 2, 4, field), u"[2/4] PeopName! | PeopAdress1! | PeopCity! | Category!");
+  EXPECT_EQ(PeopleDetailLine(2, 1, 1234, field), u"[1/1234] Category! | PeopName! | PeopAdress1! | PeopCity!");
+  EXPECT_EQ(PeopleDetailLine(3, 1, 1, field), u"[1/1] Owner! | PeopName! | PeopAdress1! | PeopCity!");
+  EXPECT_EQ(PeopleDetailLine(1, 0, 0, field), u"PeopName! | PeopAdress1! | PeopCity! | Category!");
+  // At least one cell each way, however small the view.
+  EXPECT_EQ(PeoplePhotoGridSize(50, 50).Rows, 1);
+  EXPECT_EQ(PeoplePhotoGridSize(50, 50).Columns, 1);
+  EXPECT_EQ(PeoplePhotoGridSize(1250, 250).Columns, 10);
+}
+
 TEST_F(PeoplePanel, AnEmptyListClosesTheFindBarOnceAndShowsNoEntries) {
+  ExecuteSql(u"DELETE FROM hv_peop_hist WHERE hv_peop_hist_id <> " + platform::IntToStr(Tom));
+  panel->proc_peop_data_exec_query(nullptr);
+  EXPECT_EQ(panel->lb_peop_data_subcaption->Caption(), u"1 person");
   panel->lb_peop_data_searchClick(nullptr);
   ASSERT_TRUE(panel->pn_peop_data_find->Visible());
   ExecuteSql(u"DELETE FROM hv_peop_hist");
