@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/people/PeoplePhotos.h"
 #include "app/modules/people/hv1000peop.h"
 #include "app/modules/people/tests/PeopleTesting.h"
@@ -27,7 +28,9 @@ namespace dovra::testing {
 namespace {
 
 struct PeoplePanel : PeopleFixture {
-  PeoplePanel() {
+  // withCalendar: the calendar's panel is installed first, as the start
+  // does.
+  explicit PeoplePanel(bool withCalendar = false) {
     AddFixtureRows();
     dve::TDVETable& catg = *dm->tbhv_peop_catg;
     const TLookUpColumns columns{.Desc = u"hv_peop_catg_desc", .Id = u"hv_peop_catg_id"};
@@ -66,6 +69,7 @@ struct PeoplePanel : PeopleFixture {
     frame->Show();
     frame->FormResize(frame.get());
     frame->Prepare_APS_Global(frame.get());
+    if (withCalendar) plan = &InstallPlanPanel(*frame, *calendar);
     panel = &InstallPeoplePanel(*frame, *dm);
     frame->proc_search_all_multi_text(1000, 0, frame.get());
     frame->proc_search_all_multi_text(1000, 1, frame.get());
@@ -150,6 +154,7 @@ struct PeoplePanel : PeopleFixture {
   std::unique_ptr<Tfm1000> frame;
   std::unique_ptr<TLinkedForms> frameForms;
   TPeoplePanel* panel = nullptr;
+  TPlanPanel* plan = nullptr;
   std::vector<std::unique_ptr<vcl::TForm>> stand_ins;
   std::vector<std::string> reminders, opened;
   int32_t Friends = 0, Best = 0, Emile = 0, Zoe = 0;
@@ -432,6 +437,31 @@ TEST_F(PeoplePanel, AlertsSearchHitsAndTheCalendarOpenThePerson) {
     detour->Command(*frame, Tom);
   }
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"Miller, Tom", u"Miller, Tom"}));
+}
+
+struct PeoplePanelWithCalendar : PeoplePanel {
+  PeoplePanelWithCalendar() : PeoplePanel(true) {}
+};
+
+TEST_F(PeoplePanelWithCalendar, TheCalendarsAnniversaryRowsRunThePersonCommands) {
+  ASSERT_TRUE(plan);
+  ASSERT_TRUE(plan->Targets.count(u"P"));
+  const TPlanTarget& target = plan->Targets.at(u"P");
+  EXPECT_EQ(target.Tile, u"tile_peop");
+  EXPECT_EQ(target.KeyField, u"id");
+  EXPECT_EQ(target.Grid, u"gr_peop_data");
+  ASSERT_TRUE(target.List && target.View && target.Modify && target.Delete && target.Copy);
+  EXPECT_EQ(target.List(*frame), &List());
+  for (const char16_t* name : {u"fm1210", u"fm1220", u"fm1250", u"fm1290"}) StandIn(name);
+  ASSERT_TRUE(List().Locate(u"ID", platform::Variant(Tom), {}));
+  Run(u"fm1290", [&] { target.View(nullptr); });
+  Run(u"fm1220", [&] { target.Modify(nullptr); });
+  Run(u"fm1250", [&] { target.Delete(nullptr); });
+  Run(u"fm1210", [&] { target.Copy(nullptr); });
+  const std::string tom = std::to_string(Tom);
+  // On the person the calendar located; no action before the copy's.
+  EXPECT_EQ(opened, (std::vector<std::string>{"fm1290 620  " + tom, "fm1220 620  " + tom, "fm1250 620  " + tom,
+                                              "fm1210 620 peopcopy"}));
 }
 
 TEST_F(PeoplePanel, TheSmallestWindow) {
