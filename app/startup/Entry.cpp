@@ -36,6 +36,7 @@
 #include "app/modules/documents/hv9400.h"
 #include "app/modules/medication/hv9700.h"
 #include "app/modules/people/PeopleWiring.h"
+#include "app/modules/people/hv1000peop.h"
 #include "app/modules/people/hv1210.h"
 #include "app/modules/people/hv1220.h"
 #include "app/modules/people/hv1250.h"
@@ -244,6 +245,8 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
     if (auto* frame = dynamic_cast<Tfm1000*>(main)) LinkPeopleForms(*frame);
     // The collections panel, in place of its stand-in.
     if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9800) InstallCompPanel(*frame, *dm9800);
+    // The people panel after the calendar's, whose anniversary rows it serves.
+    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9200) InstallPeoplePanel(*frame, *dm9200);
     splash->pg_0001->SetPosition(100);
     splash->pg_new->SetPosition(50);
     splash->pg_new->Repaint();

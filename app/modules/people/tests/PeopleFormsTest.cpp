@@ -4,8 +4,12 @@
 // screens are saved.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <tuple>
 
+#include "app/modules/people/PeopleCardLinks.h"
 #include "app/modules/people/PeoplePhotos.h"
 #include "app/modules/people/PeopleWiring.h"
 #include "app/modules/people/hv1210.h"
@@ -639,6 +643,140 @@ TEST_F(PeopleForms, TheOtherListsAreSavedOnce) {
     });
     f.ShowModal();
   }
+}
+
+TEST_F(PeopleForms, ACardFileFillsTheFormsAndARefusalOrANoChangesNothingMore) {
+  LinkPeopleCards();
+  // Tom's photo flag without its picture would be reported on loading.
+  ExecuteSql(u"UPDATE hv_peop_hist SET hv_peop_hist_image_yn = false");
+  dm->tbhv_peop_hist->Refresh();
+  window->vgs_action = u"peopnew";
+  window->vgb_validate_clicks = true;
+  const std::string desktop = std::string(DOVRA_VCARD_DIR) + "/desktop-3.0.vcf";
+  seams.dialogs.openAnswers.push_back(platform::Utf8ToUtf16(desktop));
+  seams.driver.OnModal(u"fm1210", [&](vcl::TForm&) {
+    ASSERT_TRUE(fm1210->bt_import->Enabled());
+    Answer(u"bt_yes");
+    Testing::Click(*fm1210, u"bt_import");
+    EXPECT_EQ(window->vgs_dir_import, platform::Utf8ToUtf16(std::string(DOVRA_VCARD_DIR) + "/"));
+    EXPECT_EQ(fm1210->ed_last->Text(), u"Kowalska");
+    EXPECT_EQ(fm1210->ed_first1->Text(), u"Żaneta Maria");
+    EXPECT_EQ(fm1210->ed_tel1->Text(), u"+48 22 123 45 67");
+    EXPECT_EQ(fm1210->cx_teltype1->Text(), u"Work");  // the list's entry
+    EXPECT_EQ(fm1210->cx_teltype2->Text(), u"Cell");
+    EXPECT_EQ(fm1210->ed_address1->Text(), u"ul. Prosta 51");
+    EXPECT_EQ(fm1210->ed_address2->Text(), u"Building 3");
+    EXPECT_EQ(fm1210->ed_zipcode->Text(), u"00-838");
+    EXPECT_EQ(fm1210->cx_coun->Text(), u"Poland");
+    EXPECT_EQ(fm1210->cx_state->Text(), u"-");  // "MZ" is no state of the list
+    EXPECT_EQ(fm1210->cx_catg->Text(), u"Colleagues");
+    EXPECT_EQ(fm1210->ed_info->Text(), u"Acme, Inc. Research Chief Chemist");
+    EXPECT_EQ(fm1210->ed_email->Text(), u"anna.kowalski@acme.example");
+    EXPECT_TRUE(fm1210->Changed());
+    Testing::Grab(*fm1210, u"card", kTest);
+    // A declined question reads nothing; a refused file says why and
+    // leaves the fields.
+    Answer(u"bt_no");
+    Testing::Click(*fm1210, u"bt_import");
+    const std::string bad = folder.File("five.vcf");
+    std::ofstream(bad, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:5.0\r\nN:X;Y\r\nEND:VCARD\r\n";
+    seams.dialogs.openAnswers.push_back(platform::Utf8ToUtf16(bad));
+    Answer(u"bt_yes");
+    Answer(u"bt_ok");
+    Testing::Click(*fm1210, u"bt_import");
+    EXPECT_EQ(fm1210->ed_last->Text(), u"Kowalska");
+    // A cancelled dialog changes nothing either.
+    Answer(u"bt_yes");
+    Testing::Click(*fm1210, u"bt_import");
+    EXPECT_EQ(fm1210->ed_last->Text(), u"Kowalska");
+    Answer(u"bt_yes");
+    Testing::Click(*fm1210, u"bt_close");
+  });
+  fm1210->ShowModal();
+  EXPECT_THAT(Codes(),
+              ::testing::ElementsAre("[M121010]", "[M121010]", "[M121010]", "[M121012]", "[M121010]", ::testing::_));
+  EXPECT_THAT(Utf8(boxes[3]), ::testing::EndsWith("."));
+
+  // The modify form keeps what a card holds no field for.
+  selected = Tom;
+  const std::string ansi = std::string(DOVRA_VCARD_DIR) + "/ansi-2.1.vcf";
+  seams.dialogs.openAnswers.push_back(platform::Utf8ToUtf16(ansi));
+  boxes.clear();
+  seams.driver.OnModal(u"fm1220", [&](vcl::TForm&) {
+    Answer(u"bt_yes");
+    Testing::Click(*fm1220, u"bt_import");
+    EXPECT_EQ(fm1220->ed_last->Text(), u"Müller");
+    EXPECT_EQ(fm1220->ed_first1->Text(), u"Zoë");
+    EXPECT_EQ(fm1220->ed_first2->Text(), u"Eva");  // the partner stays
+    EXPECT_EQ(fm1220->ed_tel2->Text(), u"");
+    EXPECT_EQ(fm1220->ed_website->Text(), u"http://www.example.de/~zoe");
+    Answer(u"bt_yes");
+    Testing::Click(*fm1220, u"bt_close");
+  });
+  fm1220->ShowModal();
+  EXPECT_EQ(Codes().front(), "[M122010]");
+}
+
+TEST_F(PeopleForms, TheViewWritesBothCardFilesAndOpensTheAnsiOne) {
+  LinkPeopleCards();
+  // Tom's photo flag without its picture would be reported on loading.
+  ExecuteSql(u"UPDATE hv_peop_hist SET hv_peop_hist_image_yn = false");
+  dm->tbhv_peop_hist->Refresh();
+  window->vgb_validate_clicks = true;
+  std::filesystem::create_directories(folder.File("Export Folder"));
+  window->vgs_dir_export = platform::Utf8ToUtf16(folder.File("Export Folder"));
+  std::vector<std::u16string> openedFiles;
+  OpenPeopleCardFile() = [&](const std::u16string& path) {
+    openedFiles.push_back(path);
+    return true;
+  };
+  dve::TDVEQuery* list = dm->quhv_peop_data_recs;
+  list->Close();
+  list->SetDatabaseName("DBBrevane");
+  list->SetSQLText(
+      u"select hv_peop_hist_id as ID, hv_peop_hist_reference as Reference from hv_peop_hist order by "
+      u"hv_peop_hist_id");
+  list->Open();
+  window->ListRecordId = [list](const std::u16string&) -> std::optional<int32_t> {
+    return list->IsEmpty() ? std::nullopt : std::optional<int32_t>(list->FieldByName(u"ID")->AsInteger());
+  };
+  const std::string unicode = folder.File("Export Folder/Dovra - peop_M-00000001_unicode.vcf");
+  const std::string old = folder.File("Export Folder/Dovra - peop_M-00000001_old.vcf");
+  seams.driver.OnModal(u"fm1290", [&](vcl::TForm&) {
+    ASSERT_TRUE(fm1290->bt_export->Enabled());
+    Answer(u"bt_no");
+    Testing::Click(*fm1290, u"bt_export");
+    EXPECT_FALSE(std::filesystem::exists(unicode));
+    Answer(u"bt_yes");
+    Testing::Click(*fm1290, u"bt_export");
+    Testing::Click(*fm1290, u"bt_close");
+  });
+  list->First();
+  fm1290->ShowModal();
+  ASSERT_TRUE(std::filesystem::exists(unicode));
+  ASSERT_TRUE(std::filesystem::exists(old));
+  EXPECT_EQ(openedFiles, std::vector<std::u16string>{platform::Utf8ToUtf16(old)});
+  std::ifstream in(old, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const TPeopleCardRead read = PeopleReadCard(bytes.str());
+  ASSERT_EQ(read.Refusal, TPeopleCardRefusal::None);
+  EXPECT_EQ(read.Fields.Last, std::optional<std::u16string>(u"Miller"));
+  EXPECT_EQ(read.Fields.First, std::optional<std::u16string>(u"Tom"));
+  ASSERT_TRUE(read.Fields.Born);
+  EXPECT_EQ(*read.Fields.Born, (TPeopleCardDate{.Year = 1980, .Month = 3, .Day = 11}));
+  EXPECT_THAT(bytes.str(), ::testing::HasSubstr("\r\nUID:HVCOPEOPM-00000001\r\nEND:VCARD\r\n"));
+  // Declined again: the files stay as they were.
+  const auto written = std::filesystem::last_write_time(old);
+  seams.driver.OnModal(u"fm1290", [&](vcl::TForm&) {
+    Answer(u"bt_no");
+    Testing::Click(*fm1290, u"bt_export");
+    Testing::Click(*fm1290, u"bt_close");
+  });
+  fm1290->ShowModal();
+  EXPECT_EQ(std::filesystem::last_write_time(old), written);
+  EXPECT_EQ(openedFiles.size(), 1u);
+  OpenPeopleCardFile() = nullptr;
 }
 
 }  // namespace
