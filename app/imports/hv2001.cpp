@@ -172,7 +172,7 @@ Tfm2001::Tfm2001(platform::TComponent* owner) : TMetroForm(owner, u"fm2001") {
   bt_diry_syncx->OnClick = [this](TObject* s) { bt_diry_syncxClick(s); };
   bt_question->OnClick = [this](TObject* s) { bt_questionClick(s); };
   bt_cancelload->OnMouseEnter = [this](TObject*) {
-    if (TMainWindowServices* w = W()) w->show_metro_hint(u"info", BookBorrowedText(*w, u"lb_cancelload", 1097, 0));
+    if (TMainWindowServices* w = W()) w->show_metro_hint(u"info", DialogBorrowedText(*w, u"lb_cancelload", 1097, 0));
   };
   bt_cancelload->OnMouseLeave = [this](TObject*) {
     if (TMainWindowServices* w = W()) w->show_metro_hint(u"", u"");
@@ -245,8 +245,8 @@ void Tfm2001::FormShow(TObject*) {
   for (pack::TMetroProgressBar* bar : {pg_step, pg_progress}) bar->SetColor(w->vgc_metro);
 
   const bool film = Mode() == u"film";
-  Header.lb_hvco_progname->SetCaption(BookMainCaption(*w, film ? u"mm_view_film" : u"mm_view_disc") + u" - " +
-                                      BookMainCaption(*w, u"bts_book_sync"));
+  Header.lb_hvco_progname->SetCaption(DialogMainCaption(*w, film ? u"mm_view_film" : u"mm_view_disc") + u" - " +
+                                      DialogMainCaption(*w, u"bts_book_sync"));
   Header.lb_hvco_info->SetCaption(w->TextByKey(u"pn_book_sync", 2001, film ? 20 : 10));
   // The mode's picture; the picture store's while the form holds none.
   vcl::TImage& picture = *(film ? im_film_sync : im_disc_sync);
@@ -255,15 +255,15 @@ void Tfm2001::FormShow(TObject*) {
   if (!picture.Picture().Graphic() && store.Contains(stored)) store.Picture(stored).AssignTo(picture.Picture());
   imt_show->Picture().Assign(picture.Picture().Graphic());
 
-  const std::u16string bookForm = BookBorrowedText(*w, u"lb_bookform", 1110, 0);
+  const std::u16string bookForm = DialogBorrowedText(*w, u"lb_bookform", 1110, 0);
   lb_filetype->SetCaption(bookForm);
   lb_act_type->SetCaption(bookForm);
-  lb_user->SetCaption(BookBorrowedText(*w, u"lb_owner", 1110, 0));
-  bt_close->SetCaption(BookBorrowedText(*w, u"bt_close", 1110, 0));
-  bt_cancelload->SetCaption(BookBorrowedText(*w, u"bt_cancel", 9910, 0));
-  bt_diry_sync->SetHint(BookBorrowedText(*w, u"lb_openfolder", 1090, 0));
-  bt_sync->SetHint(BookMainHint(*w, u"bts_book_sync"));
-  bt_cancelload->SetHint(BookBorrowedText(*w, u"lb_cancelload", 1097, 0));
+  lb_user->SetCaption(DialogBorrowedText(*w, u"lb_owner", 1110, 0));
+  bt_close->SetCaption(DialogBorrowedText(*w, u"bt_close", 1110, 0));
+  bt_cancelload->SetCaption(DialogBorrowedText(*w, u"bt_cancel", 9910, 0));
+  bt_diry_sync->SetHint(DialogBorrowedText(*w, u"lb_openfolder", 1090, 0));
+  bt_sync->SetHint(DialogMainHint(*w, u"bts_book_sync"));
+  bt_cancelload->SetHint(DialogBorrowedText(*w, u"lb_cancelload", 1097, 0));
 
   Rows.Clear();
   FillGrid(*gr_filedetails, Rows);
@@ -419,7 +419,8 @@ void Tfm2001::ShowRows() {
 void Tfm2001::bt_syncxClick(TObject*) {
   TMainWindowServices* w = W();
   if (!w || !dm9100 || !vgb_stop || !bt_sync->Enabled()) return;
-  if (w->Hvco_Click(BookMessage(*w, 2001, 200101), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes) return;
+  if (w->Hvco_Click(DialogMessage(*w, 2001, 200101), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+    return;
   w->proc_status(1, u"R");
   platform::TScopeExit done([&] {
     ClearAll();
@@ -448,8 +449,8 @@ void Tfm2001::bt_syncxClick(TObject*) {
                                  platform::FormatDateTime(u"hh:nn", now, fs),
                          .Info = lb_info->Caption(),
                          .Error = lb_error->Caption(),
-                         .Reference = BookBorrowedText(*w, u"lb_reference", 1190, 0),
-                         .Title = BookBorrowedText(*w, u"lb_title", 1190, 0),
+                         .Reference = DialogBorrowedText(*w, u"lb_reference", 1190, 0),
+                         .Title = DialogBorrowedText(*w, u"lb_title", 1190, 0),
                          .Minute = lb_minute->Caption(),
                          .Second = lb_second->Caption(),
                          .Today = platform::FormatDateTime(u"dd/mm/yyyy", now, fs)};
@@ -480,7 +481,7 @@ void Tfm2001::bt_syncxClick(TObject*) {
         }
       },
       .PlayerFailed =
-          [w](const std::string&) { w->Hvco_Click(BookMessage(*w, 2100, 210001), vcl::mtError, vcl::mbOK, 99999); },
+          [w](const std::string&) { w->Hvco_Click(DialogMessage(*w, 2100, 210001), vcl::mtError, vcl::mbOK, 99999); },
       .Phase =
           [&](int32_t phase) {
             pg_step->SetPosition(phase);
@@ -566,7 +567,7 @@ void Tfm2001::MakeReport() {
   const std::u16string menu = mode == u"film" ? u"mm_film" : u"mm_disc";
   form.SetCaption(w->vgs_progname);
   ops::SetCaption(form.FindComponent(u"lb_hvco_progname"),
-                  BookMainCaption(*w, menu) + u" - " + BookMainCaption(*w, u"mm_reps"));
+                  DialogMainCaption(*w, menu) + u" - " + DialogMainCaption(*w, u"mm_reps"));
   ops::SetCaption(form.FindComponent(u"lb_hvco_info"), u"RB2001");
   host->proc_label_text(2001);
   host->BindData(u"frhv_book_sync", dm9100->tbhv_book_sync);
@@ -584,7 +585,7 @@ void Tfm2001::MakeReport() {
   const std::vector<std::pair<std::u16string, std::u16string>> vars = {
       {u"par_reppage", label(u"lb_page")},
       {u"par_reptitle", Header.lb_hvco_info->Caption()},
-      {u"par_repname", w->vgs_progname + u" - " + BookBorrowedText(*w, u"lb_alert_run", 9930, 0) + u" RB2001"},
+      {u"par_repname", w->vgs_progname + u" - " + DialogBorrowedText(*w, u"lb_alert_run", 9930, 0) + u" RB2001"},
       {u"par_yes1", label(u"lb_yes1")},
       {u"par_yes2", label(u"lb_yes2")},
       {u"par_no1", label(u"lb_no1")},
@@ -593,9 +594,9 @@ void Tfm2001::MakeReport() {
       {u"par_eor_records", label(u"lb_eor_records")},
       {u"par_now_text", label(u"lb_now")},
       {u"par_hvco", w->vgs_progtitle},
-      {u"par_ref", BookBorrowedText(*w, u"lb_reference", 1190, 0)},
+      {u"par_ref", DialogBorrowedText(*w, u"lb_reference", 1190, 0)},
       {u"par_text", lb_info->Caption()},
-      {u"par_view", BookMainCaption(*w, menu)},
+      {u"par_view", DialogMainCaption(*w, menu)},
       // The folder as it is: lower-cased, a folder with a capital would
       // not be found.
       {u"par_imagedir", w->vgs_dir_images}};

@@ -1,3 +1,4 @@
+#include "app/modules/collections/CompWiring.h"
 #include "app/modules/collections/hv1000comp.h"
 #include "app/overview/Detours.h"
 #include "app/overview/Filters.h"
@@ -168,6 +169,7 @@ TCompPanel& InstallCompPanel(Tfm1000& fm1000, Tdm9800& dm) {
         fm1000, m + u"_hist",
         {.Tile = u"tile_" + m, .List = list, .KeyField = u"ID", .Grid = u"gr_comp_data", .Command = view});
   }
+  LinkCompPanelAndForms(fm1000, dm, *panel);
   return *panel;
 }
 

@@ -98,13 +98,13 @@ void ApplyPeopleCard(TPersonEntryForm& form, const TPeopleCardFields& f) {
 void LoadPeopleCard(TMainWindowServices& w, TPersonEntryForm& form) {
   const int32_t number = form.FormNumber();
   const int32_t base = number == 1220 ? 122000 : 121000;
-  if (w.Hvco_Click(BookMessage(w, number, base + 10), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+  if (w.Hvco_Click(DialogMessage(w, number, base + 10), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
     return;
   auto* dialog = dynamic_cast<vcl::TOpenDialog*>(form.FindComponent(u"OpenDialog1"));
   if (!dialog) dialog = vcl::Make<vcl::TOpenDialog>(u"OpenDialog1", &form);
   dialog->InitialDir = w.vgs_dir_import;
   dialog->FileName.clear();
-  dialog->Filter = BookBorrowedText(w, u"lb_filtertext", 1210, 0);
+  dialog->Filter = DialogBorrowedText(w, u"lb_filtertext", 1210, 0);
   if (!dialog->Execute() || dialog->FileName.empty()) return;
 
   TBusyState busy(w);
@@ -115,7 +115,7 @@ void LoadPeopleCard(TMainWindowServices& w, TPersonEntryForm& form) {
   const TPeopleCardRead read = PeopleReadCard(*bytes);
   if (read.Refusal != TPeopleCardRefusal::None) {
     const int32_t code = base + (read.Refusal == TPeopleCardRefusal::NotVersion ? 12 : 11);
-    w.Hvco_Click(BookMessage(w, number, code) + u".", vcl::mtError, vcl::mbOK, 99999);
+    w.Hvco_Click(DialogMessage(w, number, code) + u".", vcl::mtError, vcl::mbOK, 99999);
     return;
   }
   ApplyPeopleCard(form, read.Fields);
@@ -144,7 +144,7 @@ TPeopleCardPerson PeopleCardPersonOf(const TPersonRecord& r) {
 }
 
 std::vector<std::string> ExportPeopleCard(TMainWindowServices& w, const TPersonRecord& record) {
-  if (w.Hvco_Click(BookMessage(w, 1290, 129010), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+  if (w.Hvco_Click(DialogMessage(w, 1290, 129010), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
     return {};
   // The folder as it is set: lower-casing it would miss a folder whose
   // name has capitals.

@@ -451,7 +451,7 @@ void TPersonEntryForm::LoadMasterData() {
     AddressTiles();
     FChanged = false;
   }
-  if (missing) w->Hvco_Click(BookMessage(*w, 1220, 122090), vcl::mtError, vcl::mbOK, 99999);
+  if (missing) w->Hvco_Click(DialogMessage(*w, 1220, 122090), vcl::mtError, vcl::mbOK, 99999);
 }
 
 void TPersonEntryForm::LoadCopyInfo() {
@@ -540,7 +540,7 @@ void TPersonEntryForm::bt_peop_webplusxClick(platform::TObject*) {
 void TPersonEntryForm::bt_clearxClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FModify ? 122001 : 121001), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FModify ? 122001 : 121001), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes)
     return;
   LoadMasterData();
@@ -564,7 +564,7 @@ void TPersonEntryForm::FormKeyDown(platform::TObject*, uint16_t& key, vcl::TShif
 void TPersonEntryForm::bt_imagexClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FModify ? 122091 : 121091), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FModify ? 122091 : 121091), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes)
     return;
   OpenPictureDialog1->Filter = bt_image->Caption() + u" (*.jpg;*.jpeg)|*.jpg;*.jpeg";
@@ -589,7 +589,7 @@ void TPersonEntryForm::bt_imagexClick(platform::TObject*) {
 void TPersonEntryForm::bt_imagedelxClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FModify ? 122092 : 121092), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FModify ? 122092 : 121092), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes)
     return;
   im_image->Picture().Assign(nullptr);
@@ -629,7 +629,7 @@ void TPersonEntryForm::proc_SaveEntries(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w || !dm9200 || !dm9600) return;
   if (FModify && !FRecord) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FModify ? 122002 : 121002), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FModify ? 122002 : 121002), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes) {
     FocusFirst();
     return;
@@ -656,10 +656,10 @@ void TPersonEntryForm::proc_SaveEntries(platform::TObject*) {
   Hide();
   if (FModify)
     w->Hvco_Click(
-        BookMessage(*w, 1220, 122003) + u" " + saved.Reference + u" " + w->TextByKey(u"lb_msg2", 1220, 122003) + u".",
+        DialogMessage(*w, 1220, 122003) + u" " + saved.Reference + u" " + w->TextByKey(u"lb_msg2", 1220, 122003) + u".",
         vcl::mtInformation, vcl::mbOK, 0);
   else
-    w->Hvco_Click(BookMessage(*w, 1210, 121003) + u" " + saved.Reference + u".", vcl::mtInformation, vcl::mbOK, 0);
+    w->Hvco_Click(DialogMessage(*w, 1210, 121003) + u" " + saved.Reference + u".", vcl::mtInformation, vcl::mbOK, 0);
   if (!FModify) LoadMasterData();
   Close();
 }
@@ -670,7 +670,7 @@ void TPersonEntryForm::FormCloseQuery(platform::TObject*, bool& canClose) {
   if (!w || !dm9200) return;
   const bool lists = FSaved.Children || FSaved.Social || FSaved.Email || FSaved.Web;
   if (FChanged || lists) {
-    if (w->Hvco_Click(BookMessage(*w, FormNumber(), FModify ? 122004 : 121004), vcl::mtConfirmation, vcl::mbYesNo,
+    if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FModify ? 122004 : 121004), vcl::mtConfirmation, vcl::mbYesNo,
                       vcl::mrYes) != vcl::mrYes) {
       canClose = false;
       FocusFirst();
@@ -682,7 +682,7 @@ void TPersonEntryForm::FormCloseQuery(platform::TObject*, bool& canClose) {
     bool warned = false;
     const auto warn = [&](bool on, int32_t code) {
       if (!on) return;
-      w->Hvco_Click(BookMessage(*w, 1220, code), vcl::mtWarning, vcl::mbOK, 99999);
+      w->Hvco_Click(DialogMessage(*w, 1220, code), vcl::mtWarning, vcl::mbOK, 99999);
       warned = true;
     };
     warn(FSaved.Children, 122005);

@@ -306,7 +306,7 @@ void TSubListEditor::EditChange(platform::TObject*) {
 void TSubListEditor::bt_savexClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w || !dm9200) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FormNumber() * 100 + 1), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FormNumber() * 100 + 1), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes)
     return;
   {
@@ -342,7 +342,7 @@ void TSubListEditor::bt_savexClick(platform::TObject*) {
 void TSubListEditor::bt_clearxClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w || !dm9200) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FormNumber() * 100 + 2), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FormNumber() * 100 + 2), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes)
     return;
   if (FModify) {
@@ -383,7 +383,7 @@ void TSubListEditor::FormCloseQuery(platform::TObject*, bool& canClose) {
   TMainWindowServices* w = W();
   canClose = true;
   if (!FChanged || !w) return;
-  if (w->Hvco_Click(BookMessage(*w, FormNumber(), FormNumber() * 100 + 3), vcl::mtConfirmation, vcl::mbYesNo,
+  if (w->Hvco_Click(DialogMessage(*w, FormNumber(), FormNumber() * 100 + 3), vcl::mtConfirmation, vcl::mbYesNo,
                     vcl::mrYes) != vcl::mrYes) {
     canClose = false;
     FocusFirst();

@@ -43,14 +43,6 @@ std::u16string Joined(std::initializer_list<std::u16string> parts) {
   return s;
 }
 
-void ShowStorePicture(platform::pack::TSmoothPicture& picture, const std::u16string& name) {
-  const platform::pack::TPictureStore& store = platform::pack::TPictureStore::Instance();
-  if (store.Contains(name))
-    picture.Assign(store.Picture(name));
-  else
-    picture.Assign(nullptr);
-}
-
 // The text of a key of the window's texts, or the fallback while the
 // catalogue lacks it.
 std::u16string TextOr(TMainWindowServices& w, std::u16string_view key, int32_t form, int32_t tag,
@@ -80,7 +72,7 @@ platform::TComponent* TPeoplePanel::Named(std::u16string_view name) {
 
 std::u16string TPeoplePanel::Caption(std::u16string_view name) {
   const std::u16string shown = ops::Caption(Named(name));
-  return shown.empty() ? BookBorrowedText(FWindow, name, 1000, 0) : shown;
+  return shown.empty() ? DialogBorrowedText(FWindow, name, 1000, 0) : shown;
 }
 
 void TPeoplePanel::SetCaption(std::u16string_view name, const std::u16string& text) {
@@ -96,8 +88,8 @@ void TPeoplePanel::CopyCaptionHint(std::u16string_view to, std::u16string_view f
   platform::TComponent* source = Named(from);
   std::u16string text = source ? ops::Caption(source) : std::u16string();
   std::u16string hint = source ? ops::Hint(source) : std::u16string();
-  if (text.empty()) text = BookBorrowedText(FWindow, from, 1000, 0);
-  if (hint.empty()) hint = BookBorrowedText(FWindow, from, 1000, 1);
+  if (text.empty()) text = DialogBorrowedText(FWindow, from, 1000, 0);
+  if (hint.empty()) hint = DialogBorrowedText(FWindow, from, 1000, 1);
   if (caption) SetCaption(to, text);
   ops::SetHint(Named(to), hint);
 }

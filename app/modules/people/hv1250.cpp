@@ -29,13 +29,14 @@ void Tfm1250::LoadMasterData() {
     TBusyState busy(*w);
     LoadRecord();
   }
-  if (FPhotoMissing) w->Hvco_Click(BookMessage(*w, 1250, 125090), vcl::mtError, vcl::mbOK, 99999);
+  if (FPhotoMissing) w->Hvco_Click(DialogMessage(*w, 1250, 125090), vcl::mtError, vcl::mbOK, 99999);
 }
 
 void Tfm1250::bt_deletexClick(platform::TObject*) {
   TMainWindowServices* w = W();
   if (!w || !dm9200 || !dm9600 || !FRecord) return;
-  if (w->Hvco_Click(BookMessage(*w, 1250, 125001), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes) return;
+  if (w->Hvco_Click(DialogMessage(*w, 1250, 125001), vcl::mtConfirmation, vcl::mbYesNo, vcl::mrYes) != vcl::mrYes)
+    return;
   std::u16string reference;
   {
     TBusyState busy(*w);
@@ -47,8 +48,9 @@ void Tfm1250::bt_deletexClick(platform::TObject*) {
     if (w->proc_peop_data_exec_query) w->proc_peop_data_exec_query(w);
   }
   Hide();
-  w->Hvco_Click(BookMessage(*w, 1250, 125002) + u" " + reference + u" " + w->TextByKey(u"lb_msg2", 1250, 125002) + u".",
-                vcl::mtInformation, vcl::mbOK, 0);
+  w->Hvco_Click(
+      DialogMessage(*w, 1250, 125002) + u" " + reference + u" " + w->TextByKey(u"lb_msg2", 1250, 125002) + u".",
+      vcl::mtInformation, vcl::mbOK, 0);
   Close();
 }
 

@@ -125,7 +125,7 @@ void Tfm1290::LoadMasterData() {
     bts_peop_view_meteo->SetEnabled(weather && vcl::FindRegisteredForm(u"fm0003"));
     if (auto* timer = w->NamedAs<vcl::TTimer>(u"tm_meteo")) timer->SetEnabled(weather);
   }
-  if (FPhotoMissing) w->Hvco_Click(BookMessage(*w, 1290, 129090), vcl::mtError, vcl::mbOK, 99999);
+  if (FPhotoMissing) w->Hvco_Click(DialogMessage(*w, 1290, 129090), vcl::mtError, vcl::mbOK, 99999);
 }
 
 void Tfm1290::NavigateButtons() {

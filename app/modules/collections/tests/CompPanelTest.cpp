@@ -484,8 +484,12 @@ TEST_F(CompPanel, TheGridDrawsTheNumberAndTheSelectedItemSetsTheSupplierTiles) {
   auto* timer = dynamic_cast<vcl::TTimer*>(frame->FindComponent(u"tm_meteo"));
   Select(u"Laptop X1");
   for (const char16_t* on : {u"bts_comp_googlemap", u"btc_menu_018", u"bts_comp_meteo", u"btc_menu_020"})
-    if (frame->FindComponent(on)) EXPECT_TRUE(Enabled(on)) << Utf8(on);
-  if (timer) EXPECT_TRUE(timer->Enabled());
+    if (frame->FindComponent(on)) {
+      EXPECT_TRUE(Enabled(on)) << Utf8(on);
+    }
+  if (timer) {
+    EXPECT_TRUE(timer->Enabled());
+  }
   // The rows read are those on screen.
   ASSERT_FALSE(panel->PaintedRows.empty());
   for (int32_t recNo : panel->PaintedRows) EXPECT_LE(recNo, panel->gr_comp_data->VisibleRowCount());
@@ -494,8 +498,12 @@ TEST_F(CompPanel, TheGridDrawsTheNumberAndTheSelectedItemSetsTheSupplierTiles) {
             u": [1/3] Laptop X1 | Computer | 2015 | 1000");
   Select(u"Mouse");
   for (const char16_t* off : {u"bts_comp_googlemap", u"btc_menu_018", u"bts_comp_meteo", u"btc_menu_020"})
-    if (frame->FindComponent(off)) EXPECT_FALSE(Enabled(off)) << Utf8(off);
-  if (timer) EXPECT_FALSE(timer->Enabled());
+    if (frame->FindComponent(off)) {
+      EXPECT_FALSE(Enabled(off)) << Utf8(off);
+    }
+  if (timer) {
+    EXPECT_FALSE(timer->Enabled());
+  }
   // Weather not allowed: its tile stays off for a known address.
   frame->vgb_meteo_ok = false;
   Select(u"Laptop X1");
