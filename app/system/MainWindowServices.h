@@ -333,6 +333,15 @@ class TMainWindowServices : public platform::vcl::TForm {
   // Deletes the path's file name from the container; false when it held
   // none (or there is no container).
   bool cfs_file_delete(const std::u16string& vps_imgfile);
+  // The size of the path's file name in the container; none when it holds
+  // none or cannot read it.
+  std::optional<int64_t> cfs_file_size(const std::u16string& vps_imgfile);
+  // Writes the container's copy of the path's file name to the disk file;
+  // false when it holds none. A failed read or write raises.
+  bool cfs_file_save(const std::u16string& vps_imgfile, const std::string& diskFile);
+  // Puts the disk file into the container under its file name, replacing
+  // one held; true when it was taken.
+  bool cfs_file_import(const std::string& diskFile);
   // Shrinks a picture file over 50,000 bytes to 250 x 250 (the large one
   // kept as "<name>_org.<ext>" until the import) and moves it into the
   // container; both files stay unless the import takes exactly one. A file

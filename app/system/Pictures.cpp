@@ -100,6 +100,28 @@ bool TMainWindowServices::cfs_file_delete(const std::u16string& vps_imgfile) {
   return vgo_cfs && vgo_cfs->FileExists(name) && vgo_cfs->DeleteFile(name);
 }
 
+std::optional<int64_t> TMainWindowServices::cfs_file_size(const std::u16string& vps_imgfile) {
+  const std::string name = ContainerName(vps_imgfile);
+  if (!vgo_cfs || !vgo_cfs->FileExists(name)) return std::nullopt;
+  try {
+    cfs::TCFSFileStream stream(vgo_cfs.get(), name, cfs::kOpenRead, "", "", "", cfs::cfsNone);
+    return stream.Size();
+  } catch (const platform::Exception&) {
+    return std::nullopt;
+  }
+}
+
+bool TMainWindowServices::cfs_file_save(const std::u16string& vps_imgfile, const std::string& diskFile) {
+  const std::string name = ContainerName(vps_imgfile);
+  if (!vgo_cfs || !vgo_cfs->FileExists(name)) return false;
+  cfs::TCFSFileStream(vgo_cfs.get(), name, cfs::kOpenRead, "", "", "", cfs::cfsNone).SaveToFile(diskFile);
+  return true;
+}
+
+bool TMainWindowServices::cfs_file_import(const std::string& diskFile) {
+  return vgo_cfs && vgo_cfs->ImportFiles(diskFile, "", 511, false, cfs::omAlways, false) == 1;
+}
+
 bool TMainWindowServices::cfs_file_read(const std::u16string& vps_imgfile, platform::vcl::TImage& vpi_image) {
   const std::string name = ContainerName(vps_imgfile);
   if (!vgo_cfs || !vgo_cfs->FileExists(name)) return false;

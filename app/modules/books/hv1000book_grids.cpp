@@ -10,8 +10,6 @@
 #include "app/system/ComponentOps.h"
 #include "app/system/CountText.h"
 #include "app/system/hv9000.h"
-#include "container/CFSStreams.h"
-#include "container/ContainerFileSystem.h"
 #include "platform/os/Files.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
@@ -341,12 +339,6 @@ namespace {
 
 constexpr int64_t kLargeCover = 50000;
 
-// The container's name of a picture file: its file name.
-std::string ContainerFileName(const std::u16string& file) {
-  const size_t slash = file.find_last_of(u"/\\");
-  return platform::WideToAnsi(slash == std::u16string::npos ? file : file.substr(slash + 1));
-}
-
 // "book_a-1.jpg" -> "book_a-1_org.jpg": the large copy the shrinking keeps
 // beside the small one until the container takes it.
 std::u16string LargeCopyOf(const std::u16string& file) {
@@ -360,15 +352,9 @@ std::u16string LargeCopyOf(const std::u16string& file) {
 
 void TBookPanel::QueueCoverShrink(const std::u16string& file) {
   if (!FWindow.vgo_cfs || !FCoversSized.insert(file).second) return;
-  int64_t size = 0;
-  try {
-    cfs::TCFSFileStream stream(FWindow.vgo_cfs.get(), ContainerFileName(file), cfs::kOpenRead, "", "", "",
-                               cfs::cfsNone);
-    size = stream.Size();
-  } catch (const platform::Exception&) {
-    return;  // unreadable: it is shown as the default picture anyway
-  }
-  if (size <= kLargeCover) return;
+  // Unreadable: it is shown as the default picture anyway.
+  const std::optional<int64_t> size = FWindow.cfs_file_size(file);
+  if (!size || *size <= kLargeCover) return;
   FCoversToShrink.push_back(file);
   if (FCoversToShrink.size() > 1) return;
   vcl::AfterHandlers([this, alive = std::weak_ptr<int>(FAlive)] {
@@ -389,8 +375,7 @@ void TBookPanel::ShrinkQueuedCovers() {
       platform::DeleteFile(platform::Utf16ToUtf8(LargeCopyOf(file)));
     });
     try {
-      cfs::TCFSFileStream(FWindow.vgo_cfs.get(), ContainerFileName(file), cfs::kOpenRead, "", "", "", cfs::cfsNone)
-          .SaveToFile(disk);
+      if (!FWindow.cfs_file_save(file, disk)) continue;
       FWindow.JPG_Into_Smaller_File(file);
     } catch (const platform::Exception&) {
       continue;  // not a JPEG the shrinking reads: the cover stays as it is

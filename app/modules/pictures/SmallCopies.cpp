@@ -15,7 +15,6 @@
 #include "app/system/MainWindowServices.h"
 #include "app/system/Transactions.h"
 #include "app/system/hv9000.h"
-#include "container/ContainerFileSystem.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Drives.h"
 #include "platform/rtl/Convert.h"
@@ -316,9 +315,7 @@ bool JPG_CopyDir_Into_Smaller_Files(TMainWindowServices& window, Tdm9010& dm, co
   hist.FieldByName(u"hv_imag_hist_foundsmallyn")->SetAsBoolean(true);
   hist.Post();
 
-  if (copied && window.vgo_cfs &&
-      window.vgo_cfs->ImportFiles(Utf16ToUtf8(copy), "", 511, false, cfs::omAlways, false) == 1)
-    ::remove(Utf16ToUtf8(copy).c_str());
+  if (copied && window.cfs_file_import(Utf16ToUtf8(copy))) ::remove(Utf16ToUtf8(copy).c_str());
   return true;
 }
 

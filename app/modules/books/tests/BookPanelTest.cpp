@@ -18,8 +18,6 @@
 #include "app/shell/tests/RecordingReportHost.h"
 #include "app/system/ComponentOps.h"
 #include "app/system/hv9000.h"
-#include "container/CFSStreams.h"
-#include "container/ContainerFileSystem.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/vcl/EventLoop.h"
@@ -504,13 +502,10 @@ TEST_F(BookPanel, ALargeCoverIsShrunkOnceAfterThePaint) {
         image.setPixel(x, y, 0xFF000000u | (seed >> 8));
       }
     ASSERT_TRUE(image.save(QString::fromStdString(disk), "JPEG", 95));
-    ASSERT_EQ(frame->vgo_cfs->ImportFiles(disk, "", 511, false, cfs::omAlways, false), 1);
+    ASSERT_TRUE(frame->cfs_file_import(disk));
     std::filesystem::remove(disk);
   }
-  auto stored = [&] {
-    cfs::TCFSFileStream s(frame->vgo_cfs.get(), "book_l-00000001.jpg", cfs::kOpenRead, "", "", "", cfs::cfsNone);
-    return s.Size();
-  };
+  auto stored = [&] { return frame->cfs_file_size(u"book_l-00000001.jpg").value_or(0); };
   ASSERT_GT(stored(), 50000);
   Select(u"Blue Harbour");
   panel->bt_book_imageClick(nullptr);

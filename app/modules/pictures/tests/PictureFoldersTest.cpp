@@ -11,7 +11,6 @@
 #include "app/modules/pictures/PictureCatalogue.h"
 #include "app/modules/pictures/PictureFolders.h"
 #include "app/modules/pictures/tests/PicturesTesting.h"
-#include "container/ContainerFileSystem.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/tests/TempFolder.h"
 
@@ -81,8 +80,7 @@ TEST(PictureFolderWalk, AThousandFoldersAreRefused) {
 struct PictureSync : PicturesCatalogue {
   PictureSync() {
     const std::string file = folder.File("Dovra_img.cfs");
-    cfs::TContainerFileSystem(file, 0xFF00, "pw", "", "", cfs::cfsNone);
-    window->vgo_cfs = std::make_unique<cfs::TContainerFileSystem>(file, 2, "pw", "", "", cfs::cfsNone);
+    OpenNewContainer(*window, file);
     fs::create_directories(folder.File("images"));
     window->vgs_dir_images = platform::Utf8ToUtf16(folder.File("images"));
     root = folder.File("pics") + "/";

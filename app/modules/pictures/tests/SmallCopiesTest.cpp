@@ -12,7 +12,6 @@
 #include "ExifBuilder.h"
 #include "app/modules/pictures/SmallCopies.h"
 #include "app/modules/pictures/tests/PicturesTesting.h"
-#include "container/ContainerFileSystem.h"
 #include "platform/os/Drives.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/vcl/Graphics.h"
@@ -67,11 +66,15 @@ void SetFileTime(const std::string& path, int y, int m, int d) {
   ::utime(path.c_str(), &times);
 }
 
-std::string ContainerBytes(cfs::TContainerFileSystem& c, const std::string& name) {
-  cfs::TCFSFileStream s(&c, name, cfs::kOpenRead, "", "", "", cfs::cfsNone);
-  std::string out(static_cast<size_t>(s.GetSize()), '\0');
-  s.Read(out.data(), static_cast<int32_t>(out.size()));
-  return out;
+// The container's copy of a file, read back through a disk file.
+std::string ContainerBytes(TMainWindowServices& window, const ScratchFolder& folder, const std::string& name) {
+  const std::string disk = folder.File("container-copy");
+  if (!window.cfs_file_save(platform::Utf8ToUtf16(name), disk)) return {};
+  std::ifstream in(disk, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(disk);
+  return bytes;
 }
 
 TCopyNumbers Numbers(std::vector<uint32_t> values) {
@@ -115,8 +118,7 @@ TEST(SmallCopyNames, ExifMoments) {
 struct SmallCopies : PicturesCatalogue {
   SmallCopies() {
     const std::string file = folder.File("Dovra_img.cfs");
-    cfs::TContainerFileSystem(file, 0xFF00, "pw", "", "", cfs::cfsNone);
-    window->vgo_cfs = std::make_unique<cfs::TContainerFileSystem>(file, 2, "pw", "", "", cfs::cfsNone);
+    OpenNewContainer(*window, file);
     std::filesystem::create_directories(folder.File("images"));
     std::filesystem::create_directories(folder.File("pics/a"));
     window->vgs_dir_images = platform::Utf8ToUtf16(folder.File("images"));
@@ -154,7 +156,7 @@ TEST_F(SmallCopies, UnchangedUpTo30000BytesElseAThumbnail) {
   const std::vector<std::u16string> rows = Records();
   ASSERT_EQ(rows.size(), 4u);
   // Each name was free when drawn: the same number gives the same prefix.
-  EXPECT_EQ(ContainerBytes(*window->vgo_cfs, "imag_7x_hvco_xexact.jpg"), exact);
+  EXPECT_EQ(ContainerBytes(*window, folder, "imag_7x_hvco_xexact.jpg"), exact);
   EXPECT_EQ(ContainerPictureSize("imag_7x_hvco_xover.jpg"), std::make_pair(125, 83));
   EXPECT_EQ(ContainerPictureSize("imag_7x_hvco_xwide.jpg"), std::make_pair(125, 94));
   EXPECT_EQ(ContainerPictureSize("imag_7x_hvco_xtall.jpg"), std::make_pair(94, 125));
@@ -194,7 +196,7 @@ TEST_F(SmallCopies, AThumbnailStandsUprightByItsOrientation) {
       ASSERT_TRUE(window->cfs_file_read(platform::Utf8ToUtf16("imag_7x_hvco_x" + name), shown));
       EXPECT_EQ(shown.Picture().Width(), c.Width) << name;
       EXPECT_EQ(shown.Picture().Height(), c.Height) << name;
-      const std::string stored = ContainerBytes(*window->vgo_cfs, "imag_7x_hvco_x" + name);
+      const std::string stored = ContainerBytes(*window, folder, "imag_7x_hvco_x" + name);
       QImage copy;
       ASSERT_TRUE(copy.loadFromData(reinterpret_cast<const uchar*>(stored.data()), int(stored.size()), "JPEG"));
       const QColor at =
