@@ -4,8 +4,9 @@
 // checked, the safety backup and the swap; goal under 10 s), the clean-up
 // of look-up values (goal under 10 s) and the emptying of three modules
 // without the compaction (goal under 5 s). The clean-up's and the
-// emptying's longest gap between two progress reports is given as
-// "gap_ms" (goal under 500 ms).
+// emptying's longest gap between two progress reports (the emptying's
+// last one to its return included) is given as "gap_ms" (goal under
+// 500 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -159,7 +160,11 @@ void BM_EmptyThreeModules(benchmark::State& state) {
                last = at;
              }},
         {0, 3, 9});
-    if (!emptied.Done) state.SkipWithError(platform::Utf16ToUtf8(emptied.Reason).c_str());
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(TClock::now() - last).count());
+    if (!emptied.Done) {
+      state.SkipWithError(platform::Utf16ToUtf8(emptied.Reason).c_str());
+      break;
+    }
     state.PauseTiming();
     container.reset();
     open.reset();

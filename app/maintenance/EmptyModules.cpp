@@ -1,6 +1,8 @@
 #include "app/maintenance/EmptyModules.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
 
 #include "app/maintenance/CleanRefs.h"
 #include "container/CFSDirectory.h"
@@ -91,6 +93,60 @@ void Execute(dve::TDVEDatabase& db, const std::u16string& sql) {
   q.ExecSQL();
 }
 
+// A DELETE of some of a table's rows in ranges of its key, each about
+// batchRows of them, with step told before each: a module's main table
+// takes seconds at once. A table's whole emptying is one step (the
+// engine empties it without a row walk).
+void ExecuteInBatches(dve::TDVEDatabase& db, const std::u16string& sql, size_t batchRows,
+                      const std::function<void()>& step) {
+  constexpr std::u16string_view kDelete = u"DELETE FROM ";
+  const size_t where = sql.find(u" WHERE ");
+  if (!sql.starts_with(kDelete) || where == std::u16string::npos || batchRows == 0) {
+    step();
+    Execute(db, sql);
+    return;
+  }
+  const std::u16string table = sql.substr(kDelete.size(), where - kDelete.size());
+  const std::u16string key = table + u"_id";
+  bool keyed = false;
+  {
+    // Reference tables have their letter and no key: one step.
+    dve::TDVETable t(nullptr);
+    t.SetDatabaseName(db.DatabaseName());
+    t.SetTableName(table);
+    t.Open();
+    keyed = t.FindField(key) != nullptr;
+  }
+  int64_t rows = 0, first = 0, last = 0;
+  if (keyed) {
+    dve::TDVEQuery q(nullptr);
+    q.SetDatabaseName(db.DatabaseName());
+    q.SQL().Add(u"SELECT COUNT(*), MIN(" + key + u"), MAX(" + key + u") FROM " + table + sql.substr(where));
+    q.Open();
+    if (!q.Eof() && !q.Fields(1)->IsNull()) {
+      rows = q.Fields(0)->AsLargeInt();
+      first = q.Fields(1)->AsLargeInt();
+      last = q.Fields(2)->AsLargeInt();
+    }
+    q.Close();
+  }
+  if (rows <= static_cast<int64_t>(batchRows)) {
+    step();
+    Execute(db, sql);
+    return;
+  }
+  // Keys spread evenly over their span give about batchRows a range.
+  const int64_t span = last - first + 1;
+  const int64_t width = std::max<int64_t>(1, span * static_cast<int64_t>(batchRows) / rows);
+  for (int64_t from = first; from <= last; from += width) {
+    step();
+    Execute(db, sql + u" AND " + key + u" >= " + platform::Utf8ToUtf16(std::to_string(from)) + u" AND " + key + u" < " +
+                    platform::Utf8ToUtf16(std::to_string(from + width)));
+  }
+  // Rows whose key is null are outside every range.
+  Execute(db, sql + u" AND " + key + u" IS NULL");
+}
+
 // The settings row edited by set (opened, first row, posted).
 void EditSettings(dve::TDVEDatabase& db, const std::function<void(dve::TDVETable&)>& set) {
   dve::TDVETable t(nullptr);
@@ -165,7 +221,7 @@ const std::vector<TIntakeTime>& DefaultIntakeTimes() {
 }
 
 void DeleteModuleRows(dve::TDVEDatabase& db, const std::vector<size_t>& chosen,
-                      const std::function<void(size_t module, size_t statement)>& progress) {
+                      const std::function<void(size_t module, size_t statement)>& progress, size_t batchRows) {
   const std::vector<TModuleToEmpty>& modules = ModulesToEmpty();
   const bool own = !db.InTransaction();
   if (own) db.StartTransaction();
@@ -176,10 +232,10 @@ void DeleteModuleRows(dve::TDVEDatabase& db, const std::vector<size_t>& chosen,
     if (index >= modules.size()) continue;
     const TModuleToEmpty& m = modules[index];
     if (progress) progress(index, 0);
-    for (size_t i = 0; i < m.Statements.size(); ++i) {
-      if (progress) progress(index, i + 1);
-      Execute(db, m.Statements[i]);
-    }
+    for (size_t i = 0; i < m.Statements.size(); ++i)
+      ExecuteInBatches(db, m.Statements[i], batchRows, [&] {
+        if (progress) progress(index, i + 1);
+      });
     if (!m.LayoutField) continue;
     EditSettings(db, [&](dve::TDVETable& t) {
       t.FieldByName(m.LayoutField)->SetAsInteger(0);
@@ -206,8 +262,10 @@ TFileOutcome EmptyModules(const TEmptyModulesLinks& links, const std::vector<siz
     dve::TDVEDatabase* db = links.Database ? links.Database() : nullptr;
     if (!db) return {.Reason = u"the user database is not open"};
     StoreDate(*db, u"hv_syst_master_backup_last", now());
-    DeleteModuleRows(*db, chosen, [&](size_t module, size_t statement) {
-      if (statement == 0 && links.Progress) links.Progress(module);
+    size_t last = chosen.front();
+    DeleteModuleRows(*db, chosen, [&](size_t module, size_t) {
+      last = module;
+      if (links.Progress) links.Progress(module);
     });
     if (links.Deleted) links.Deleted();
     // After the commit: what a kill leaves here is pictures no record
@@ -221,7 +279,10 @@ TFileOutcome EmptyModules(const TEmptyModulesLinks& links, const std::vector<siz
       if (m.Reminders && links.Reminders) links.Reminders(m.Reminders);
       if (m.Pictures && container) DeleteModulePictures(*container, m.Pictures);
     }
-    CleanLookUpValues(*db);
+    // The clean-up tells the last module again at each of its steps.
+    CleanLookUpValues(*db, [&](const TCleanProgress&) {
+      if (links.Progress) links.Progress(last);
+    });
     StoreDate(*db, u"hv_syst_master_clean_last", now());
     if (links.Compact) {
       links.Compact();

@@ -45,12 +45,18 @@ struct TIntakeTime {
 };
 const std::vector<TIntakeTime>& DefaultIntakeTimes();
 
+// The rows a filtered DELETE deletes between two progress steps.
+constexpr size_t kDeleteBatchRows = 500;
+
 // The rows of the chosen modules (indexes into ModulesToEmpty) deleted and
 // their settings put back, in one transaction of its own; progress is told
-// each module's index before its statements and each statement's. An error
-// rolls all of it back and goes on to the caller.
+// each module's index before its statements (statement 0) and each
+// statement's number (from 1) before it runs, again before each batch of
+// batchRows rows of a filtered DELETE that takes more. An error rolls all
+// of it back and goes on to the caller.
 void DeleteModuleRows(dve::TDVEDatabase& db, const std::vector<size_t>& chosen,
-                      const std::function<void(size_t module, size_t statement)>& progress = {});
+                      const std::function<void(size_t module, size_t statement)>& progress = {},
+                      size_t batchRows = kDeleteBatchRows);
 
 // Deletes "<module>_*.jpg" from the container ("book" keeps "books_1.jpg");
 // the count deleted.
@@ -66,7 +72,9 @@ struct TEmptyModulesLinks {
   std::function<void()> MedicationUsage;                      // rebuilds the intake table
   std::function<void()> Compact;                              // the compaction after the clean-up
   std::function<platform::TDateTime()> Now;
-  std::function<void(size_t module)> Progress;  // each module as its turn comes
+  // Each module as its turn comes, before each of its statements and
+  // batches, then the last one again as the clean-up after moves on.
+  std::function<void(size_t module)> Progress;
   // The rows' transaction committed: what fails after it no longer keeps
   // the rows.
   std::function<void()> Deleted = {};

@@ -335,7 +335,9 @@ std::u16string DatabaseProblems(const std::string& file, const std::function<voi
   db.SetDatabaseName("MaintenanceCheck" + id);
   db.SetDatabaseFileName(Wide(file));
   db.SetReadOnly(true);
-  db.SetExclusive(false);
+  // Held alone: no other writer can change the file under the walk, and
+  // the engine need not read the free-space header again for every row.
+  db.SetExclusive(true);
   if (putKey) putKey(db);
   std::vector<std::string> problems;
   try {
@@ -615,19 +617,26 @@ TRestoreOutcome RestorePair(const TRestoreRequest& request) {
   platform::TScopeExit staging(unstage);
   // 1. Staged and verified before anything is touched.
   if (!Exists(chosen.Database)) return {.Reason = Shown(chosen.Database) + u": the file is missing"};
+  // The check file is read before anything is staged; the files are held
+  // against it as they are staged, each read once.
+  std::optional<TPairSums> sums;
   if (Exists(chosen.Sum)) {
-    if (std::u16string p = PairProblems(chosen); !p.empty()) return {.Reason = p};
+    sums = ReadSums(chosen.Sum);
+    if (!sums) return {.Reason = Shown(chosen.Sum) + u": not a check file of a backup"};
+    if (sums->Container && !Exists(chosen.Container))
+      return {.Reason = Shown(chosen.Container) + u": the file is missing"};
+    if (!sums->Container && Exists(chosen.Container))
+      return {.Reason = Shown(chosen.Container) + u": the check file lists no picture container"};
   }
+  const auto vouched = [](const TFileSum& staged, const TFileSum& expected) {
+    return staged.Size == expected.Size && staged.Crc == expected.Crc;
+  };
+  const std::u16string differs = u": the file differs from its backup's check file";
   TFileSum dbSum, cfsSum;
   if (!Stage(chosen.Database, live.Database, dbSum, reason)) return {.Reason = reason};
+  if (sums && !vouched(dbSum, sums->Database)) return {.Reason = Shown(chosen.Database) + differs};
   if (container && !Stage(chosen.Container, live.Container, cfsSum, reason)) return {.Reason = reason};
-  if (Exists(chosen.Sum)) {
-    // What was staged is what the check file vouched for.
-    const std::optional<TPairSums> sums = ReadSums(chosen.Sum);
-    if (!sums || sums->Database.Size != dbSum.Size || sums->Database.Crc != dbSum.Crc ||
-        (container && (!sums->Container || sums->Container->Size != cfsSum.Size || sums->Container->Crc != cfsSum.Crc)))
-      return {.Reason = Shown(chosen.Database) + u": the file changed while it was read"};
-  }
+  if (container && sums && !vouched(cfsSum, *sums->Container)) return {.Reason = Shown(chosen.Container) + differs};
   if (std::u16string p = DatabaseProblems(StagedPathOf(live.Database), live.PutKey); !p.empty())
     return {.Reason = Shown(chosen.Database) + u": " + p};
   if (container) {

@@ -219,6 +219,55 @@ TEST(EmptyModulesTest, EachModuleTakesItsRowsFilesAndSettingsOnly) {
   }
 }
 
+// A module's main table goes in batches, progress told before each.
+TEST(EmptyModulesTest, ABigTableGoesInBatchesWithProgressBeforeEach) {
+  auto w = std::make_unique<TWorld>();
+  for (int i = 0; i < 9; ++i)
+    for (const char16_t* m : {u"book", u"disc"})
+      ExecuteSql(u"INSERT INTO hv_book_hist (hv_book_hist_disc) VALUES ('" + std::u16string(m) + u"')");
+  const size_t book = IndexOf(u"CxBook");
+  // hv_book_hist is the books' fifth statement.
+  ASSERT_EQ(Utf8(ModulesToEmpty()[book].Statements[4]), "DELETE FROM hv_book_hist WHERE hv_book_hist_disc = 'book'");
+  std::vector<size_t> left;  // the books' rows of hv_book_hist at each step of the statement
+  std::vector<size_t> statements;
+  DeleteModuleRows(
+      *w->dm->DovraDataBase, {book},
+      [&](size_t module, size_t statement) {
+        EXPECT_EQ(module, book);
+        statements.push_back(statement);
+        if (statement == 5) left.push_back(Count(u"hv_book_hist", u"hv_book_hist_disc = 'book'"));
+      },
+      3);
+  // Ten rows of the books, about three a batch: at least four steps, each
+  // with fewer rows left, and no statement's step before the one ahead.
+  ASSERT_GE(left.size(), 4u);
+  EXPECT_EQ(left.front(), 10u);
+  for (size_t i = 1; i < left.size(); ++i) EXPECT_LT(left[i], left[i - 1]);
+  EXPECT_TRUE(std::is_sorted(statements.begin(), statements.end()));
+  EXPECT_EQ(statements.front(), 0u);
+  EXPECT_EQ(statements.back(), ModulesToEmpty()[book].Statements.size());
+  EXPECT_EQ(std::count(statements.begin(), statements.end(), 1u), 1) << "three rows of authors: one step";
+  EXPECT_EQ(Count(u"hv_book_hist", u"hv_book_hist_disc = 'book'"), 0u);
+  EXPECT_EQ(Count(u"hv_book_hist", u"hv_book_hist_disc = 'disc'"), 10u);
+  EXPECT_EQ(Count(u"hv_book_hist", u"hv_book_hist_disc = 'film'"), 1u);
+
+  // The command tells each module at every step and the last one through
+  // the clean-up after it.
+  w.reset();
+  w = std::make_unique<TWorld>();
+  std::vector<size_t> told;
+  TEmptyModulesLinks links = w->Links();
+  links.Progress = [&](size_t module) { told.push_back(module); };
+  const size_t bank = IndexOf(u"Cxbank");
+  ASSERT_TRUE(EmptyModules(links, {book, bank}).Done);
+  const size_t books = static_cast<size_t>(std::count(told.begin(), told.end(), book));
+  EXPECT_GE(books, ModulesToEmpty()[book].Statements.size() + 1);
+  // Its own start and statements, then at least the clean-up's last three.
+  EXPECT_GE(static_cast<size_t>(std::count(told.begin(), told.end(), bank)),
+            ModulesToEmpty()[bank].Statements.size() + 4);
+  EXPECT_TRUE(std::is_partitioned(told.begin(), told.end(), [&](size_t m) { return m == book; }));
+}
+
 TEST(EmptyModulesTest, AFailingStatementKeepsEveryRowAfterTheBackupAndNoBoxMeansNoBackup) {
   auto w = std::make_unique<TWorld>();
   EXPECT_TRUE(EmptyModules(w->Links(), {}).Done);
