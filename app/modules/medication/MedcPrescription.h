@@ -1,0 +1,67 @@
+// The new-prescription form's tabs as plain data: up to ten lines held as
+// the text the controls show, the tab count and the current tab, the tab
+// commands' rules and the buttons they leave on, and the end date of a
+// line's period.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/modules/medication/MedcSave.h"
+#include "platform/rtl/DateTime.h"
+
+namespace dovra {
+
+inline constexpr int32_t kMedcMaxTabs = 10;
+
+// An emptied line: every field empty, so that showing it gives the
+// defaults (ShownLine).
+TMedcLine EmptyLine();
+
+// The line as a tab shows it: empty fields take the defaults, dose "2",
+// period "7" of kind "0" (days), meal "1", moments and alarm "0".
+TMedcLine ShownLine(const TMedcLine& line);
+
+// The tabs of the form.
+struct TMedcTabs {
+  std::array<TMedcLine, kMedcMaxTabs> Lines{};
+  int32_t Count = 1;
+  int32_t Current = 0;  // 0-based
+};
+
+// The four tab buttons: add a tab, remove one, previous, next.
+struct TMedcTabButtons {
+  bool Up = false, Down = false, Left = false, Right = false;
+};
+TMedcTabButtons TabButtons(const TMedcTabs& tabs);
+
+// Every line emptied, one tab, the first selected.
+void EmptyTabs(TMedcTabs& tabs);
+// A tab numbered count + 1, while there are fewer than ten; the current
+// tab stays. False when there are ten already.
+bool AddTab(TMedcTabs& tabs);
+// With more than one tab the last tab goes and its line is emptied (a
+// removed line never comes back); the current tab keeps its entries, or
+// becomes the new last when it was the removed one. False with one tab.
+bool RemoveTab(TMedcTabs& tabs);
+// The previous or next tab, when there is one.
+bool TabLeft(TMedcTabs& tabs);
+bool TabRight(TMedcTabs& tabs);
+
+// The tab lines saved: the complete ones moved to the front in tab order,
+// the rest emptied, the count their number (at least one tab), the first
+// selected.
+void CompactTabs(TMedcTabs& tabs);
+
+// The end of a period from the begin date: a count of days (kind "0", 24
+// hours each), weeks ("1", 168 hours) or calendar months ("2", the same
+// day, or the month's last when it has fewer). An empty or unreadable
+// count is 7, a count below 1 is 1 and above 99 is 99; an unknown kind
+// counts days.
+platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& count, const std::u16string& kind);
+
+// A date as the tab's end date field holds it: yyyymmdd.
+std::u16string DateDigits(platform::TDateTime date);
+
+}  // namespace dovra
