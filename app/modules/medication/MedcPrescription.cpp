@@ -1,5 +1,6 @@
 #include "app/modules/medication/MedcPrescription.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -95,6 +96,25 @@ platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& c
   const int newYear = static_cast<int>(months / 12), newMonth = static_cast<int>(months % 12) + 1;
   const int last = platform::DaysInAMonth(newYear, newMonth);
   return platform::EncodeDate(newYear, newMonth, dayOfMonth > last ? last : dayOfMonth);
+}
+
+TMedcFillList MakeFillList(const std::vector<std::u16string>& tableDescs) {
+  TMedcFillList list{.Entries = tableDescs, .TableRows = tableDescs.size()};
+  list.Entries.resize(tableDescs.size() + kMedcMaxTabs);
+  return list;
+}
+
+void StoreInFillList(TMedcFillList& list, int32_t tab, const std::u16string& value) {
+  if (tab < 0 || tab >= kMedcMaxTabs) return;
+  const size_t slot = list.TableRows + static_cast<size_t>(tab);
+  if (slot < list.Entries.size()) list.Entries[slot] = value;
+}
+
+std::vector<std::u16string> FillItems(const TMedcFillList& list) {
+  std::vector<std::u16string> items;
+  for (const std::u16string& e : list.Entries)
+    if (!e.empty() && std::find(items.begin(), items.end(), e) == items.end()) items.push_back(e);
+  return items;
 }
 
 std::u16string DateDigits(platform::TDateTime date) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/modules/medication/MedcSave.h"
 #include "platform/rtl/DateTime.h"
@@ -60,6 +61,21 @@ void CompactTabs(TMedcTabs& tabs);
 // count is 7, a count below 1 is 1 and above 99 is 99; an unknown kind
 // counts days.
 platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& count, const std::u16string& kind);
+
+// One fill list of the line combos (medicine, illness, format, supplier,
+// official): its table's descriptions in table order, then one slot per
+// tab holding what that tab stored last, so that a value typed on one tab
+// is offered on the others before it is in the table.
+struct TMedcFillList {
+  std::vector<std::u16string> Entries{};
+  size_t TableRows = 0;
+};
+TMedcFillList MakeFillList(const std::vector<std::u16string>& tableDescs);
+// The tab's slot takes the value (tab 0-based, beyond the tabs: nothing).
+void StoreInFillList(TMedcFillList& list, int32_t tab, const std::u16string& value);
+// The items a combo offers: every non-empty entry once (exact comparison),
+// in list order; the combo sorts them.
+std::vector<std::u16string> FillItems(const TMedcFillList& list);
 
 // A date as the tab's end date field holds it: yyyymmdd.
 std::u16string DateDigits(platform::TDateTime date);

@@ -138,5 +138,21 @@ TEST(MedcPeriods, TheEndDateOfAPeriod) {
   EXPECT_EQ(MedcEndDate(DateDigits(EncodeDate(2016, 2, 29))), EncodeDate(2016, 2, 29));
 }
 
+TEST(MedcFillLists, ATypedValueIsOfferedOnTheOtherTabsOnce) {
+  TMedcFillList list = MakeFillList({u"Aspirin", u"Zinc", u"aspirin"});
+  EXPECT_EQ(list.Entries.size(), 13u);
+  EXPECT_EQ(FillItems(list), (std::vector<std::u16string>{u"Aspirin", u"Zinc", u"aspirin"}));
+  StoreInFillList(list, 0, u"Paracetamol");
+  StoreInFillList(list, 1, u"Paracetamol");
+  StoreInFillList(list, 2, u"Zinc");
+  StoreInFillList(list, 10, u"out of range");
+  StoreInFillList(list, -1, u"out of range");
+  EXPECT_EQ(FillItems(list), (std::vector<std::u16string>{u"Aspirin", u"Zinc", u"aspirin", u"Paracetamol"}));
+  // A tab emptied takes its value back out of the offers.
+  StoreInFillList(list, 0, u"");
+  StoreInFillList(list, 1, u"");
+  EXPECT_EQ(FillItems(list), (std::vector<std::u16string>{u"Aspirin", u"Zinc", u"aspirin"}));
+}
+
 }  // namespace
 }  // namespace dovra::testing
