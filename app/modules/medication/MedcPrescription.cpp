@@ -98,6 +98,27 @@ platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& c
   return platform::EncodeDate(newYear, newMonth, dayOfMonth > last ? last : dayOfMonth);
 }
 
+bool BeginDateChanged(TMedcHeadDates& d, platform::TDateTime begin) {
+  d.Begin = begin;
+  if (d.Prescribed <= d.Begin) return false;
+  d.Prescribed = d.Begin;
+  return true;
+}
+
+bool PrescriptionDateChanged(TMedcHeadDates& d, platform::TDateTime prescribed) {
+  d.Prescribed = prescribed;
+  if (d.Prescribed <= d.Begin) return false;
+  d.Prescribed = d.Begin;
+  return true;
+}
+
+void RecomputeEndDates(TMedcTabs& tabs, platform::TDateTime begin) {
+  for (int32_t i = 0; i < tabs.Count; ++i) {
+    TMedcLine& l = tabs.Lines[static_cast<size_t>(i)];
+    l.EndDate = DateDigits(PeriodEnd(begin, l.PeriodCount, l.PeriodKind));
+  }
+}
+
 TMedcFillList MakeFillList(const std::vector<std::u16string>& tableDescs) {
   TMedcFillList list{.Entries = tableDescs, .TableRows = tableDescs.size()};
   list.Entries.resize(tableDescs.size() + kMedcMaxTabs);

@@ -62,6 +62,19 @@ void CompactTabs(TMedcTabs& tabs);
 // counts days.
 platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& count, const std::u16string& kind);
 
+// The head's two dates: the prescription date never lies after the begin
+// date. A begin date moved before it takes it along; a prescription date
+// after it is set back to it. Each returns whether the prescription date
+// was moved (the editors then show it again).
+struct TMedcHeadDates {
+  platform::TDateTime Begin = 0, Prescribed = 0;
+};
+bool BeginDateChanged(TMedcHeadDates& dates, platform::TDateTime begin);
+bool PrescriptionDateChanged(TMedcHeadDates& dates, platform::TDateTime prescribed);
+
+// The end dates of every tab up to the count from the begin date.
+void RecomputeEndDates(TMedcTabs& tabs, platform::TDateTime begin);
+
 // One fill list of the line combos (medicine, illness, format, supplier,
 // official): its table's descriptions in table order, then one slot per
 // tab holding what that tab stored last, so that a value typed on one tab

@@ -138,6 +138,32 @@ TEST(MedcPeriods, TheEndDateOfAPeriod) {
   EXPECT_EQ(MedcEndDate(DateDigits(EncodeDate(2016, 2, 29))), EncodeDate(2016, 2, 29));
 }
 
+TEST(MedcPeriods, ThePrescriptionDateNeverLiesAfterTheBegin) {
+  TMedcHeadDates d{.Begin = EncodeDate(2016, 1, 5), .Prescribed = EncodeDate(2016, 1, 5)};
+  EXPECT_FALSE(BeginDateChanged(d, EncodeDate(2016, 1, 9)));
+  EXPECT_EQ(d.Prescribed, EncodeDate(2016, 1, 5));
+  EXPECT_TRUE(BeginDateChanged(d, EncodeDate(2016, 1, 2)));
+  EXPECT_EQ(d.Prescribed, EncodeDate(2016, 1, 2));
+  EXPECT_FALSE(PrescriptionDateChanged(d, EncodeDate(2015, 12, 20)));
+  EXPECT_EQ(d.Prescribed, EncodeDate(2015, 12, 20));
+  EXPECT_FALSE(PrescriptionDateChanged(d, EncodeDate(2016, 1, 2)));
+  EXPECT_TRUE(PrescriptionDateChanged(d, EncodeDate(2016, 1, 3)));
+  EXPECT_EQ(d.Prescribed, EncodeDate(2016, 1, 2));
+
+  // Every tab's end date follows a new begin date, an added tab never
+  // shown counting its empty period as seven days.
+  TMedcTabs tabs;
+  EmptyTabs(tabs);
+  tabs.Lines[0] = ShownLine(tabs.Lines[0]);
+  tabs.Lines[0].PeriodCount = u"1";
+  tabs.Lines[0].PeriodKind = u"2";
+  AddTab(tabs);
+  RecomputeEndDates(tabs, EncodeDate(2016, 1, 31));
+  EXPECT_EQ(tabs.Lines[0].EndDate, u"20160229");
+  EXPECT_EQ(tabs.Lines[1].EndDate, u"20160207");
+  EXPECT_EQ(tabs.Lines[2].EndDate, u"");
+}
+
 TEST(MedcFillLists, ATypedValueIsOfferedOnTheOtherTabsOnce) {
   TMedcFillList list = MakeFillList({u"Aspirin", u"Zinc", u"aspirin"});
   EXPECT_EQ(list.Entries.size(), 13u);
