@@ -98,6 +98,14 @@ platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& c
   return platform::EncodeDate(newYear, newMonth, dayOfMonth > last ? last : dayOfMonth);
 }
 
+TMedcTabsCheck CheckTabs(const TMedcTabs& tabs) {
+  bool incomplete = false, anyComplete = false;
+  for (int32_t i = 0; i < tabs.Count; ++i)
+    (MedcLineComplete(tabs.Lines[static_cast<size_t>(i)]) ? anyComplete : incomplete) = true;
+  if (!anyComplete) return TMedcTabsCheck::NothingToSave;
+  return incomplete ? TMedcTabsCheck::SomeIncomplete : TMedcTabsCheck::Complete;
+}
+
 bool BeginDateChanged(TMedcHeadDates& d, platform::TDateTime begin) {
   d.Begin = begin;
   if (d.Prescribed <= d.Begin) return false;

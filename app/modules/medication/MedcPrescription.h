@@ -62,6 +62,13 @@ void CompactTabs(TMedcTabs& tabs);
 // counts days.
 platform::TDateTime PeriodEnd(platform::TDateTime begin, const std::u16string& count, const std::u16string& kind);
 
+// What the save's check of the tabs finds: all complete (save), nothing
+// to save (one incomplete tab, or several with none complete: told, no
+// choice), or some complete and some not (asked: the incomplete ones are
+// dropped on Yes).
+enum class TMedcTabsCheck { Complete, NothingToSave, SomeIncomplete };
+TMedcTabsCheck CheckTabs(const TMedcTabs& tabs);
+
 // The head's two dates: the prescription date never lies after the begin
 // date. A begin date moved before it takes it along; a prescription date
 // after it is set back to it. Each returns whether the prescription date

@@ -138,6 +138,33 @@ TEST(MedcPeriods, TheEndDateOfAPeriod) {
   EXPECT_EQ(MedcEndDate(DateDigits(EncodeDate(2016, 2, 29))), EncodeDate(2016, 2, 29));
 }
 
+TEST(MedcTabs, TheSavesCheckOfTheTabs) {
+  TMedcLine noMoment = Complete(u"Zinc");
+  noMoment.Morning = u"0";
+  struct Case {
+    std::vector<TMedcLine> Lines;
+    TMedcTabsCheck Check;
+  };
+  const Case cases[] = {
+      {{Complete(u"Aspirin")}, TMedcTabsCheck::Complete},
+      {{EmptyLine()}, TMedcTabsCheck::NothingToSave},
+      {{noMoment}, TMedcTabsCheck::NothingToSave},
+      {{EmptyLine(), noMoment}, TMedcTabsCheck::NothingToSave},
+      {{Complete(u"Aspirin"), noMoment}, TMedcTabsCheck::SomeIncomplete},
+      {{EmptyLine(), Complete(u"Aspirin"), EmptyLine()}, TMedcTabsCheck::SomeIncomplete},
+      {{Complete(u"Aspirin"), Complete(u"Zinc")}, TMedcTabsCheck::Complete},
+  };
+  for (const Case& c : cases) {
+    TMedcTabs tabs;
+    EmptyTabs(tabs);
+    tabs.Count = static_cast<int32_t>(c.Lines.size());
+    for (size_t i = 0; i < c.Lines.size(); ++i) tabs.Lines[i] = c.Lines[i];
+    // A complete line beyond the tabs counts for nothing.
+    tabs.Lines[9] = Complete(u"Iron");
+    EXPECT_EQ(CheckTabs(tabs), c.Check) << c.Lines.size() << " tabs";
+  }
+}
+
 TEST(MedcPeriods, ThePrescriptionDateNeverLiesAfterTheBegin) {
   TMedcHeadDates d{.Begin = EncodeDate(2016, 1, 5), .Prescribed = EncodeDate(2016, 1, 5)};
   EXPECT_FALSE(BeginDateChanged(d, EncodeDate(2016, 1, 9)));
