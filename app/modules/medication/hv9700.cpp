@@ -1,6 +1,7 @@
 #include "app/modules/medication/hv9700.h"
 
 #include "app/system/DesignedSets.h"
+#include "engine/foundation/DVEWideStringList.h"
 
 namespace dovra {
 
@@ -40,6 +41,42 @@ Tdm9700::Tdm9700(platform::TComponent* owner) : platform::TDataModule(owner) {
                   u"WHERE mh.hv_medc_hist_active_status = 0\n"
                   u"ORDER BY mh.hv_medc_hist_desc",
                   true);
+  quhv_medc_hist_full = DesignQuery(this, u"quhv_medc_hist_full",
+                                    u"SELECT TOP 1000000000 * FROM hv_medc_hist\n"
+                                    u"WHERE hv_medc_hist_id = :ActualRecord",
+                                    true);
+  quhv_medc_hist_delete = DesignQuery(this, u"quhv_medc_hist_delete",
+                                      u"UPDATE hv_medc_hist SET hv_medc_hist_active_status = :param0,\n"
+                                      u"hv_medc_hist_register_datetime = :param1\n"
+                                      u"WHERE hv_medc_hist_id = :ActualRecord");
+  quhv_medc_recept_full =
+      DesignQuery(this, u"quhv_medc_recept_full",
+                  u"SELECT TOP 1000000000 mr.hv_medc_recept_id AS ID, mr.hv_medc_recept_doctor_desc AS mydoctor,\n"
+                  u"mr.hv_medc_recept_drtype_desc AS mydrtype, mr.hv_medc_recept_pharma_desc AS mypharma,\n"
+                  u"so.hv_syst_owner_desc AS myowner, mr.hv_medc_recept_date_recept AS mydate,\n"
+                  u"mr.hv_medc_recept_reference, mr.hv_medc_recept_register_datetime, mr.hv_medc_recept_date_now,\n"
+                  u"mr.hv_medc_recept_active_status, mr.hv_medc_recept_items_count, mr.hv_medc_recept_items_open,\n"
+                  u"mr.hv_medc_recept_owner_id\n"
+                  u"FROM hv_medc_recept mr\n"
+                  u"LEFT OUTER JOIN hv_syst_owner so ON mr.hv_medc_recept_owner_id = so.hv_syst_owner_id\n"
+                  u"WHERE mr.hv_medc_recept_id = :ActualRecord",
+                  true);
+  quhv_medc_delete_real = DesignQuery(this, u"quhv_medc_delete_real");
+  quhv_medc_copy_select_medc = DesignQuery(this, u"quhv_medc_copy_select_medc",
+                                           u"SELECT TOP 1000000000 hv_medc_hist_id FROM hv_medc_hist\n"
+                                           u"WHERE hv_medc_hist_recept_id = :receptid\n"
+                                           u"ORDER BY hv_medc_hist_id",
+                                           true);
+  quhv_medc_count_active = DesignQuery(this, u"quhv_medc_count_active",
+                                       u"SELECT COUNT(*) AS mycount FROM hv_medc_hist\n"
+                                       u"WHERE hv_medc_hist_active_status = 0",
+                                       true);
+  quhv_medc_hist_update_user = DesignQuery(this, u"quhv_medc_hist_update_user",
+                                           u"UPDATE hv_medc_hist SET hv_medc_hist_owner_id = :userid\n"
+                                           u"WHERE hv_medc_hist_recept_id = :receptid");
+  // The design's parameters, as the module's stored form holds them.
+  for (int32_t i = 0; i < ComponentCount(); ++i)
+    if (auto* q = dynamic_cast<dve::TDVEQuery*>(Components(i))) q->Params().ParseSQL(q->SQL().GetText(), true);
   dm9700 = this;
 }
 

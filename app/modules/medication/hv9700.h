@@ -31,6 +31,21 @@ class Tdm9700 : public platform::TDataModule {
   // The medicine lines that are not stopped, with their prescription and
   // its owner, by description (the global search's list).
   dve::TDVEQuery* quhv_medc_complete = nullptr;
+  // Every field of one line (ActualRecord: its id).
+  dve::TDVEQuery* quhv_medc_hist_full = nullptr;
+  // One line's status (param0) and register time (param1); ActualRecord:
+  // the line's id.
+  dve::TDVEQuery* quhv_medc_hist_delete = nullptr;
+  // Every field of one prescription with its owner's name (ActualRecord).
+  dve::TDVEQuery* quhv_medc_recept_full = nullptr;
+  // Empty: the prescription delete gives it its statements.
+  dve::TDVEQuery* quhv_medc_delete_real = nullptr;
+  // The line ids of one prescription (receptid), in id order.
+  dve::TDVEQuery* quhv_medc_copy_select_medc = nullptr;
+  // The number of active lines (mycount).
+  dve::TDVEQuery* quhv_medc_count_active = nullptr;
+  // Every line of a prescription (receptid) takes the owner userid.
+  dve::TDVEQuery* quhv_medc_hist_update_user = nullptr;
 };
 
 // The module while it exists (not owned), else nullptr.
