@@ -335,6 +335,17 @@ std::u16string InstitutionDelete(Tdm9500& dm, int32_t id) {
   return reference;
 }
 
+TMoney AccountMovementsSum(Tdm9500& dm, int32_t acctId) {
+  dve::TDVETable& h = Opened(dm.tbhv_bank_hist);
+  h.Refresh();
+  const platform::TField* acct = h.FieldByName(u"hv_bank_hist_acct_id");
+  const platform::TField* amount = h.FieldByName(u"hv_bank_hist_real_amount");
+  TMoney sum;
+  for (h.First(); !h.Eof(); h.Next())
+    if (acct->AsInteger() == acctId) sum += TMoney::OfField(*amount);
+  return sum;
+}
+
 void BankRereadTables(Tdm9500& dm) {
   for (dve::TDVETable* t :
        {dm.tbhv_bank_acct, dm.tbhv_bank_balance, dm.tbhv_bank_party, dm.tbhv_bank_type, dm.tbhv_bank_reference,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/modules/bank/BankMoney.h"
 #include "app/modules/bank/hv9500.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -83,6 +84,10 @@ bool InstitutionInUse(Tdm9500& dm, int32_t id);
 // The institution's reference once deleted; empty when it is in use or no
 // institution has the id (nothing deleted then).
 std::u16string InstitutionDelete(Tdm9500& dm, int32_t id);
+
+// The exact sum of the account's movements (hv_bank_hist_real_amount),
+// which its balance row's balance equals.
+TMoney AccountMovementsSum(Tdm9500& dm, int32_t acctId);
 
 // The bank tables, the owners' and the currencies', read again after a
 // rollback under them.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/modules/bank/BankSave.h"
+#include "app/system/Transactions.h"
 #include "app/system/tests/SystemTesting.h"
 #include "platform/db/DBError.h"
 #include "platform/rtl/Convert.h"
@@ -256,6 +257,24 @@ TEST_F(BankSave, AnUnknownInstitutionLeavesIdOneAndMakesNone) {
   const TSavedAccount a = AccountSaveNew(*dm, e, Now());
   EXPECT_EQ(One(u"SELECT hv_bank_acct_inst_id FROM hv_bank_acct WHERE hv_bank_acct_id = " + Id(a.Id)), u"1");
   EXPECT_EQ(Count(u"hv_bank_inst"), 1);
+}
+
+TEST_F(BankSave, MovementsStoredAndReadBackSumExactly) {
+  const int32_t current = AccountSaveNew(*dm, Current(), Now()).Id;
+  const int32_t savings = AccountSaveNew(*dm, Savings(), Now()).Id;
+  dve::TDVETable& h = *dm->tbhv_bank_hist;
+  const TMoney dime = TMoney::FromCents(10);
+  RunInTransaction(*system->DovraDataBase, [&] {
+    for (int i = 0; i < 10000; ++i) {
+      h.Append();
+      h.FieldByName(u"hv_bank_hist_acct_id")->SetAsInteger(i % 10 == 9 ? savings : current);
+      dime.ToField(*h.FieldByName(u"hv_bank_hist_real_amount"));
+      h.Post();
+    }
+  });
+  EXPECT_EQ(AccountMovementsSum(*dm, current).Text(platform::TFormatSettings{}), u"900.00");
+  EXPECT_EQ(AccountMovementsSum(*dm, savings), TMoney::FromCents(10000));
+  EXPECT_TRUE(AccountMovementsSum(*dm, 9999).IsZero());
 }
 
 }  // namespace
