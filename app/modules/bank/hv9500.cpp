@@ -50,6 +50,10 @@ Tdm9500::Tdm9500(platform::TComponent* owner) : platform::TDataModule(owner) {
   tbhv_bank_repo_5200 = DesignTable(this, u"tbhv_bank_repo_5200", u"hv_bank_repo_5200");
   tbhv_bank_repo_5300 = DesignTable(this, u"tbhv_bank_repo_5300", u"hv_bank_repo_5300");
   tbhv_bank_repo_5400 = DesignTable(this, u"tbhv_bank_repo_5400", u"hv_bank_repo_5400");
+  tbhv_bank_1acc_show =
+      DesignTable(this, u"tbhv_bank_1acc_show", u"hv_bank_1acc_show", "DBBrevane", u"hv_bank_1acc_show_acct_id <> -1");
+  tbhv_bank_acts_show =
+      DesignTable(this, u"tbhv_bank_acts_show", u"hv_bank_acts_show", "DBBrevane", u"hv_bank_show_acct_id <> -1");
   quhv_bank_hist_search =
       DesignQuery(this, u"quhv_bank_hist_search", std::u16string(kMovements) + u"ORDER BY ID", true);
   // A NULL mark is no "R": the movement is not reconciled.

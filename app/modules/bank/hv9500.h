@@ -35,6 +35,10 @@ class Tdm9500 : public platform::TDataModule {
   dve::TDVETable* tbhv_bank_repo_5200 = nullptr;
   dve::TDVETable* tbhv_bank_repo_5300 = nullptr;
   dve::TDVETable* tbhv_bank_repo_5400 = nullptr;
+  // The working tables of the overview and the movements page (their
+  // totals rows have the account id -1).
+  dve::TDVETable* tbhv_bank_1acc_show = nullptr;
+  dve::TDVETable* tbhv_bank_acts_show = nullptr;
   // Every movement with its account, action, category and party, by key,
   // and the same without the reconciled ones (the global search's lists).
   dve::TDVEQuery* quhv_bank_hist_search = nullptr;
