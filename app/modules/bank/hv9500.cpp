@@ -1,6 +1,7 @@
 #include "app/modules/bank/hv9500.h"
 
 #include "app/system/DesignedSets.h"
+#include "engine/foundation/DVEWideStringList.h"
 
 namespace dovra {
 
@@ -49,6 +50,10 @@ Tdm9500::Tdm9500(platform::TComponent* owner) : platform::TDataModule(owner) {
   tbhv_bank_repo_5200 = DesignTable(this, u"tbhv_bank_repo_5200", u"hv_bank_repo_5200");
   tbhv_bank_repo_5300 = DesignTable(this, u"tbhv_bank_repo_5300", u"hv_bank_repo_5300");
   tbhv_bank_repo_5400 = DesignTable(this, u"tbhv_bank_repo_5400", u"hv_bank_repo_5400");
+  tbhv_bank_1acc_show =
+      DesignTable(this, u"tbhv_bank_1acc_show", u"hv_bank_1acc_show", "DBBrevane", u"hv_bank_1acc_show_acct_id <> -1");
+  tbhv_bank_acts_show =
+      DesignTable(this, u"tbhv_bank_acts_show", u"hv_bank_acts_show", "DBBrevane", u"hv_bank_show_acct_id <> -1");
   quhv_bank_hist_search =
       DesignQuery(this, u"quhv_bank_hist_search", std::u16string(kMovements) + u"ORDER BY ID", true);
   // A NULL mark is no "R": the movement is not reconciled.
@@ -58,6 +63,32 @@ Tdm9500::Tdm9500(platform::TComponent* owner) : platform::TDataModule(owner) {
                       u"WHERE bh.hv_bank_hist_reconcile IS NULL OR bh.hv_bank_hist_reconcile <> 'R'\n"
                       u"ORDER BY ID",
                   true);
+  quhv_bank_acct_full =
+      DesignQuery(this, u"quhv_bank_acct_full",
+                  u"SELECT ba.*, so.hv_syst_owner_desc AS ownerdesc, sc.hv_syst_curr_desc AS currdesc,\n"
+                  u"bt.hv_bank_type_desc AS typedesc, bi.hv_bank_inst_name AS instdesc\n"
+                  u"FROM hv_bank_acct ba, hv_syst_owner so, hv_syst_curr sc, hv_bank_type bt, hv_bank_inst bi\n"
+                  u"WHERE ba.hv_bank_acct_id = :ActualRecord AND so.hv_syst_owner_id = ba.hv_bank_acct_owner_id\n"
+                  u"AND sc.hv_syst_curr_id = ba.hv_bank_acct_curr_id AND bt.hv_bank_type_id = ba.hv_bank_acct_type_id\n"
+                  u"AND bi.hv_bank_inst_id = ba.hv_bank_acct_inst_id",
+                  true);
+  quhv_bank_acct_delete =
+      DesignQuery(this, u"quhv_bank_acct_delete", u"DELETE FROM hv_bank_acct WHERE hv_bank_acct_id = :ActualRecord");
+  quhv_bank_balance_acct_delete =
+      DesignQuery(this, u"quhv_bank_balance_acct_delete",
+                  u"DELETE FROM hv_bank_balance WHERE hv_bank_balance_acct_id = :ActualRecord");
+  quhv_bank_hist_acct_delete = DesignQuery(this, u"quhv_bank_hist_acct_delete",
+                                           u"DELETE FROM hv_bank_hist WHERE hv_bank_hist_acct_id = :ActualRecord");
+  quhv_bank_cheque_delete = DesignQuery(this, u"quhv_bank_cheque_delete",
+                                        u"DELETE FROM hv_bank_cheque WHERE hv_bank_cheque_acct_id = :ActualRecord");
+  quhv_bank_action_delete = DesignQuery(this, u"quhv_bank_action_delete",
+                                        u"DELETE FROM hv_bank_action WHERE hv_bank_action_acct_id = :ActualRecord");
+  quhv_bank_balance_inst_update = DesignQuery(this, u"quhv_bank_balance_inst_update",
+                                              u"UPDATE hv_bank_balance SET hv_bank_balance_inst_desc = :instname\n"
+                                              u"WHERE hv_bank_balance_inst_id = :instid");
+  // The design's parameters, as the module's stored form holds them.
+  for (int32_t i = 0; i < ComponentCount(); ++i)
+    if (auto* q = dynamic_cast<dve::TDVEQuery*>(Components(i))) q->Params().ParseSQL(q->SQL().GetText(), true);
   dm9500 = this;
 }
 

@@ -35,10 +35,27 @@ class Tdm9500 : public platform::TDataModule {
   dve::TDVETable* tbhv_bank_repo_5200 = nullptr;
   dve::TDVETable* tbhv_bank_repo_5300 = nullptr;
   dve::TDVETable* tbhv_bank_repo_5400 = nullptr;
+  // The working tables of the overview and the movements page (their
+  // totals rows have the account id -1).
+  dve::TDVETable* tbhv_bank_1acc_show = nullptr;
+  dve::TDVETable* tbhv_bank_acts_show = nullptr;
   // Every movement with its account, action, category and party, by key,
   // and the same without the reconciled ones (the global search's lists).
   dve::TDVEQuery* quhv_bank_hist_search = nullptr;
   dve::TDVEQuery* quhv_bank_hist_search_without_reconciled = nullptr;
+  // One account with its owner, currency, type and institution texts
+  // (:ActualRecord the account's id; none when a look-up row is missing).
+  dve::TDVEQuery* quhv_bank_acct_full = nullptr;
+  // An account's delete, each by :ActualRecord the account's id: its row,
+  // its balance row, its movements, cheque counters and predefined ones.
+  dve::TDVEQuery* quhv_bank_acct_delete = nullptr;
+  dve::TDVEQuery* quhv_bank_balance_acct_delete = nullptr;
+  dve::TDVEQuery* quhv_bank_hist_acct_delete = nullptr;
+  dve::TDVEQuery* quhv_bank_cheque_delete = nullptr;
+  dve::TDVEQuery* quhv_bank_action_delete = nullptr;
+  // An institution's new name (:instname) into its accounts' balance rows
+  // (:instid).
+  dve::TDVEQuery* quhv_bank_balance_inst_update = nullptr;
 };
 
 // The module while it exists (not owned), else nullptr.
