@@ -6,6 +6,7 @@
 #include "app/overview/Filters.h"
 #include "app/shell/hv1000.h"
 #include "app/system/ComponentOps.h"
+#include "app/system/ControlKinds.h"
 #include "app/system/hv9000.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/vcl/Forms.h"
@@ -169,6 +170,10 @@ void TDocsPanel::lb_view_docsClick(TObject*) {
   SetCaption(u"bts_docs_to_pass", FWindow.TextByKey(u"bts_docs_to_pass", 1000, 0));
   ops::SetHint(Named(u"bts_docs_to_pass"), FWindow.TextByKey(u"bts_docs_to_pass", 1000, 1));
   SetCaption(u"bts_docs_help", Caption(u"asp_10015b"));
+  // Map and weather take the view's words (the tiles stay off until their
+  // forms come).
+  SetCaption(u"bts_docs_googlemap", FWindow.TextByKey(u"bt_googlemap", 1390, 0));
+  SetCaption(u"bts_docs_meteo", FWindow.TextByKey(u"bts_docs_view_meteo", 1390, 0));
   if (Passwords()) {
     ops::SetHint(Named(u"bts_docs_search"), Caption(u"lb_pass_search_hint"));
     ops::SetHint(Named(u"bts_docs_view"), Caption(u"lb_pass_view_hint"));
@@ -244,6 +249,9 @@ void TDocsPanel::proc_docs_data_exec_query(TObject*) {
     }
     gr_docs_data->SetVisible(list.Active() && !list.IsEmpty() && !list.ControlsDisabled());
     FWindow.proc_grid_language(u"gr_docs_data", position);
+    // The reference's title is the record form's label.
+    if (platform::TComponent* reference = FWindow.NamedOn(u"fm1310", u"lb_ref"))
+      SetGridColumnTitle(*gr_docs_data, docs::kGridColumns - 1, ops::Caption(reference));
     FWindow.ChangeColumnWidths(gr_docs_data, false);
   }
   FWindow.update_menu_totals(Passwords() ? u"pass" : u"docs");

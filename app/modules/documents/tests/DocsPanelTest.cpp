@@ -83,6 +83,19 @@ struct DocsPanel : DocsFixture {
     panel->Open(tile);
     vcl::ProcessMessages();
   }
+  // The start tile slides the apps page in with the panel on it.
+  void Slide(const char16_t* tile) {
+    if (frame->aps_global->PageIndex() != -1) {
+      frame->aps_global->SetPageIndex(-1);
+      vcl::ProcessMessages();
+    }
+    frame->tile_infoClick(frame->NamedAs<platform::pack::TMetroTile>(tile));
+    for (int i = 0; i < 200 && frame->aps_global->Changing(); ++i) {
+      seams.clock.Advance(20);
+      vcl::ProcessMessages();
+    }
+    vcl::ProcessMessages();
+  }
   dve::TDVEQuery& List() { return *dm->quhv_docs_data_recs; }
   std::vector<std::u16string> Descriptions() {
     std::vector<std::u16string> out;
@@ -149,7 +162,7 @@ struct DocsPanel : DocsFixture {
 };
 
 TEST_F(DocsPanel, EachTileListsItsModeWithTheSameStoredLayout) {
-  Open(u"tile_docs");
+  Slide(u"tile_docs");
   EXPECT_EQ(frame->vgs_docsmode, u"D");
   EXPECT_TRUE(panel->pn_docs->Visible());
   EXPECT_EQ(Descriptions(), (std::vector<std::u16string>{u"Insurance", u"Passport"}));
@@ -159,7 +172,7 @@ TEST_F(DocsPanel, EachTileListsItsModeWithTheSameStoredLayout) {
   Grab("docs-list");
 
   // The passwords tile after the documents tile: the same index, row 200.
-  Open(u"tile_pass");
+  Slide(u"tile_pass");
   EXPECT_EQ(frame->vgs_docsmode, u"Q");
   EXPECT_EQ(Descriptions(), (std::vector<std::u16string>{u"Bank login"}));
   EXPECT_NE(List().FindField(u"PassWebsite"), nullptr);
@@ -195,7 +208,7 @@ TEST_F(DocsPanel, TheLayoutIsStoredPerModeAndEachRunShowsItsColumns) {
 }
 
 TEST_F(DocsPanel, CountsFilterFindAndLetters) {
-  Open(u"tile_docs");
+  Slide(u"tile_docs");
   Layout(1);
   Filter(u"Passport");
   EXPECT_EQ(frame->vgs_list_filter, u"doctype = \"Passport\"");
