@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/modules/calendar/hv1000plan.h"
 #include "app/modules/documents/hv1000docs.h"
 #include "app/modules/documents/hv1310.h"
 #include "app/modules/documents/hv1320.h"
@@ -48,6 +49,7 @@ struct DocsPanel : DocsFixture {
     frame->Show();
     frame->FormResize(frame.get());
     frame->Prepare_APS_Global(frame.get());
+    plan = &InstallPlanPanel(*frame, *calendar);
     panel = &InstallDocsPanel(*frame, *dm);
     panel->OpenTarget = [this](std::u16string_view target) {
       opened.emplace_back(target);
@@ -151,6 +153,7 @@ struct DocsPanel : DocsFixture {
 
   std::unique_ptr<Tfm1000> frame;
   std::unique_ptr<TLinkedForms> frameForms;
+  TPlanPanel* plan = nullptr;
   TDocsPanel* panel = nullptr;
   std::unique_ptr<Tfm1310> add;
   std::unique_ptr<Tfm1320> mod;
@@ -382,6 +385,50 @@ TEST_F(DocsPanel, DetoursOpenTheirModesAndTheCalendarRunsTheCommands) {
   alert->Command(*frame, Passport.Id);
   EXPECT_EQ(shown, (std::vector<std::string>{"fm1390 Q ", "fm1320 D "}));
   EXPECT_EQ(frame->ListRecordId(u"quhv_docs_data_recs"), std::optional<int32_t>(Passport.Id));
+}
+
+TEST_F(DocsPanel, ACalendarDocumentRowRunsThePanelsFourCommands) {
+  const auto it = plan->Targets.find(u"D");
+  ASSERT_NE(it, plan->Targets.end());
+  const TPlanTarget& target = it->second;
+  EXPECT_EQ(target.Tile, u"tile_docs");
+  ASSERT_TRUE(target.View && target.Modify && target.Delete && target.Copy);
+  Open(target.Tile.c_str());
+  platform::TDataSet* list = target.List(*frame);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(list->Locate(target.KeyField, platform::Variant(Passport.Id), {}));
+  for (const char16_t* form : {u"fm1390", u"fm1320", u"fm1350", u"fm1310"}) Expect(form);
+  target.View(nullptr);
+  target.Modify(nullptr);
+  target.Delete(nullptr);
+  target.Copy(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"fm1390 D ", "fm1320 D ", "fm1350 D ", "fm1310 D docscopy"}));
+  EXPECT_EQ(List().FieldByName(u"ID")->AsInteger(), Passport.Id);
+}
+
+TEST_F(DocsPanel, TheLoginCodeIsNowhereOnTheMainWindow) {
+  Slide(u"tile_pass");
+  Select(Bank.Id);
+  panel->RefreshRowCommands();
+  panel->lb_docs_data_searchClick(nullptr);
+  panel->ed_docs_find->SetText(u"bank");
+  vcl::ProcessMessages();
+  std::vector<std::u16string> texts{frame->Caption()};
+  for (int32_t i = 0; i < frame->ComponentCount(); ++i) {
+    platform::TComponent* c = frame->Components(i);
+    texts.push_back(ops::Caption(c));
+    texts.push_back(ops::Hint(c));
+    if (auto* control = dynamic_cast<vcl::TControl*>(c)) {
+      texts.push_back(control->AccessibleName());
+      texts.push_back(control->AccessibleDescription());
+    }
+    if (auto* edit = dynamic_cast<vcl::TEdit*>(c)) texts.push_back(edit->Text());
+  }
+  for (const std::u16string& t : texts) EXPECT_EQ(t.find(u"s3cret"), std::u16string::npos) << Utf8(t);
+  // Nor does the list's query read it.
+  for (int32_t f = 0; f < List().FieldCount(); ++f)
+    EXPECT_EQ(List().Fields(f)->AsString().find(u"s3cret"), std::u16string::npos)
+        << Utf8(List().Fields(f)->FieldName());
 }
 
 }  // namespace
