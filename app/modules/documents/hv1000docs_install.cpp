@@ -130,7 +130,11 @@ TDocsPanel& InstallDocsPanel(Tfm1000& fm1000, Tdm9300& dm) {
     fm1000.Slot(name) = [panel, handler = handler](TObject* sender) { (panel->*handler)(sender); };
   fm1000.proc_docs_Open_Queries = [panel](TObject* s) { panel->proc_docs_Open_Queries(s); };
   fm1000.proc_docs_data_exec_query = [panel](TObject* s) { panel->proc_docs_data_exec_query(s); };
-  fm1000.proc_docs_drop_file = [panel](const std::u16string& file) { panel->ShowDroppedDocument(file); };
+  // The window's drop hands on its first file: only while the window is
+  // the active one, and only an existing regular file.
+  fm1000.proc_docs_drop_file = [panel, w = &fm1000](const std::u16string& file) {
+    panel->DropFiles({file}, vcl::Screen().ActiveForm() == w);
+  };
   overview::FilterHandler(fm1000, u"docs") = [panel](TObject* s) { panel->cx_docs_data_filterChange(s); };
   overview::FindCloseHandler(fm1000, u"docs_data") = [panel](TObject* s) { panel->bt_docs_find_closeClick(s); };
   auto previous = fm1000.ListRecordId;

@@ -363,6 +363,18 @@ TEST_F(DocsPanel, ADropKeepsTheFirstFileAndOpensTheNewDocumentWithIt) {
   panel->DropFiles({two}, true);
   EXPECT_EQ(file, two);
   EXPECT_EQ(panel->lbx_dragdrop->Items().Get(0), two);
+  // The window's own drop: only while it is the active form.
+  vcl::Screen().SetActiveForm(add.get());
+  frame->proc_docs_drop_file(one);
+  EXPECT_EQ(panel->lbx_dragdrop->Items().Get(0), two);
+  vcl::Screen().SetActiveForm(frame.get());
+  seams.driver.OnModal(u"fm1310", [&](vcl::TForm& f) {
+    file = add->DocFile();
+    f.SetModalResult(vcl::mrCancel);
+  });
+  frame->proc_docs_drop_file(one);
+  EXPECT_EQ(file, one);
+  EXPECT_EQ(panel->lbx_dragdrop->Items().Get(0), one);
 }
 
 TEST_F(DocsPanel, DetoursOpenTheirModesAndTheCalendarRunsTheCommands) {
