@@ -445,6 +445,9 @@ void load_filters_in_screen(TMainWindowServices& w, vcl::TComboBox& vpc_combo, c
   } else if (const std::u16string sql =
                  FilterStatement(vps_view, vpi_index, w.vgs_docsmode, MasterFlag(u"hv_syst_master_todo_open_only"));
              !sql.empty()) {
+    // One refill of the list for all values: a combo rebuilt per value
+    // takes seconds for a column of 10,000 distinct texts.
+    const platform::TStringsUpdate update(vpc_combo.Items());
     for (const std::u16string& value : Values(sql)) vpc_combo.Items().Add(value);
     listed = true;
   }

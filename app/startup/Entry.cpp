@@ -32,6 +32,11 @@
 #include "app/modules/collections/hv1890.h"
 #include "app/modules/collections/hv1895.h"
 #include "app/modules/collections/hv9800.h"
+#include "app/modules/documents/hv1000docs.h"
+#include "app/modules/documents/hv1310.h"
+#include "app/modules/documents/hv1320.h"
+#include "app/modules/documents/hv1350.h"
+#include "app/modules/documents/hv1390.h"
 #include "app/modules/documents/hv9300.h"
 #include "app/modules/documents/hv9400.h"
 #include "app/modules/medication/hv9700.h"
@@ -123,13 +128,13 @@ std::vector<TCreationStep> CreationTable() {
       {42, {}},
       {44, {}},
       {46, {Creates<Tdm9300>(u"Tdm9300")}},
-      {47, {}},
+      {47, {Creates<Tfm1310>(u"Tfm1310")}},
       {48, {}},
-      {49, {}},
+      {49, {Creates<Tfm1320>(u"Tfm1320")}},
       {50, {}},
-      {51, {Creates<Tdm9800>(u"Tdm9800")}},
+      {51, {Creates<Tfm1350>(u"Tfm1350"), Creates<Tdm9800>(u"Tdm9800")}},
       {52, {}},
-      {54, {Creates<Tfm1895>(u"Tfm1895")}},
+      {54, {Creates<Tfm1390>(u"Tfm1390"), Creates<Tfm1895>(u"Tfm1895")}},
       {55, {Creates<Tfm1680>(u"Tfm1680"), Creates<Tfm1080>(u"Tfm1080")}},
       {56, {Creates<Tfm1040>(u"Tfm1040")}},
       {58, {Creates<Tfm9910>(u"Tfm9910"), Creates<Tfm1681>(u"Tfm1681")}},
@@ -241,6 +246,8 @@ int RunEntry(vcl::TApplication& app, TEntryOptions options) {
       InstallBooks(*frame, *dm9100);
     else if (dm9100)
       InstallBookPlayer(*main);
+    // The documents panel, after the window's own panels.
+    if (auto* frame = dynamic_cast<Tfm1000*>(main); frame && dm9300) InstallDocsPanel(*frame, *dm9300);
     // The person view's steps follow the window's list moves.
     if (auto* frame = dynamic_cast<Tfm1000*>(main)) LinkPeopleForms(*frame);
     // The collections panel, in place of its stand-in.

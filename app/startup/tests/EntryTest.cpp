@@ -85,16 +85,16 @@ TEST_F(EntryTest, TheFormsInOrderTheSplashAloneAndTheBarsAtEachStep) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(atLoop);
   EXPECT_FALSE(splashBeforeMain);
-  EXPECT_EQ(made,
-            (std::vector<std::string>{
-                "main",    "Tfm0001", "Tfm1695", "Tfm1180", "Tfm9945", "Tfm9941", "Tfm9940", "Tfm9950", "Tfm0901",
-                "Tfm9920", "Tfm9998", "Tfm9930", "Tdm9500", "Tfm1150", "Tfm9960", "Tfm1450", "Tdm9300", "Tdm9800",
-                "Tfm1895", "Tfm1680", "Tfm1080", "Tfm1040", "Tfm9910", "Tfm1681", "Tdm9000", "Tfm1110", "Tdm9700",
-                "Tdm9100", "Tfm1190", "Tfm1120", "Tfm1690", "Tdm9200", "Tfm9900", "Tfm1083", "Tfm1210", "Tfm1220",
-                "Tfm1250", "Tfm1290", "Tfm1261", "Tfm1262", "Tfm1265", "Tfm1269", "Tfm1271", "Tfm1272", "Tfm1275",
-                "Tfm1279", "Tfm1281", "Tfm1282", "Tfm1285", "Tfm1289", "Tfm1085", "Tfm1060", "Tfm1005", "Tfm1091",
-                "Tdm9600", "Tfm1810", "Tfm1610", "Tfm1890", "Tfm1620", "Tfm1820", "Tfm1825", "Tfm2001", "Tfm1410",
-                "Tdm9010", "Tdm9400", "Tfm1420", "Tfm1092", "Tfm1490", "Tfm1090", "Tfm1650", "Tfm1850", "Tfm6000"}));
+  EXPECT_EQ(made, (std::vector<std::string>{
+                      "main",    "Tfm0001", "Tfm1695", "Tfm1180", "Tfm9945", "Tfm9941", "Tfm9940", "Tfm9950", "Tfm0901",
+                      "Tfm9920", "Tfm9998", "Tfm9930", "Tdm9500", "Tfm1150", "Tfm9960", "Tfm1450", "Tdm9300", "Tfm1310",
+                      "Tfm1320", "Tfm1350", "Tdm9800", "Tfm1390", "Tfm1895", "Tfm1680", "Tfm1080", "Tfm1040", "Tfm9910",
+                      "Tfm1681", "Tdm9000", "Tfm1110", "Tdm9700", "Tdm9100", "Tfm1190", "Tfm1120", "Tfm1690", "Tdm9200",
+                      "Tfm9900", "Tfm1083", "Tfm1210", "Tfm1220", "Tfm1250", "Tfm1290", "Tfm1261", "Tfm1262", "Tfm1265",
+                      "Tfm1269", "Tfm1271", "Tfm1272", "Tfm1275", "Tfm1279", "Tfm1281", "Tfm1282", "Tfm1285", "Tfm1289",
+                      "Tfm1085", "Tfm1060", "Tfm1005", "Tfm1091", "Tdm9600", "Tfm1810", "Tfm1610", "Tfm1890", "Tfm1620",
+                      "Tfm1820", "Tfm1825", "Tfm2001", "Tfm1410", "Tdm9010", "Tdm9400", "Tfm1420", "Tfm1092", "Tfm1490",
+                      "Tfm1090", "Tfm1650", "Tfm1850", "Tfm6000"}));
   EXPECT_EQ(vcl::Application()->Title(), u"Dovra");
   // The bars: the visible one at half the hidden one, by whole halves.
   ASSERT_FALSE(bars.empty());
