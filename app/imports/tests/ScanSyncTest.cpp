@@ -155,7 +155,11 @@ TEST_F(ScanRunTest, FilmsThroughThePlayerAndAFailureToldOnce) {
                            if (path.ends_with("clip.mpg")) return 125400;
                            return std::nullopt;
                          },
-                         .PlayerFailed = [&](const std::string& path) { failed.push_back(path); }};
+                         .PlayerFailed = [&](const std::string& path) { failed.push_back(path); },
+                         .Phase = nullptr,
+                         .Searching = nullptr,
+                         .Reading = nullptr,
+                         .Read = nullptr};
   const TScanResult run =
       RunScan(Choice(u"film", {"mpg", "mp3"}), texts, seams, *dm->tbhv_book_hist, *dm->tbhv_book_sync);
   // B.mp3 is a film record's; A and Song are new in film mode.
@@ -169,7 +173,13 @@ TEST_F(ScanRunTest, FilmsThroughThePlayerAndAFailureToldOnce) {
 
 TEST_F(ScanRunTest, AStoppedRunLeavesNothing) {
   int asked = 0;
-  const TScanSeams seams{.Stopped = [&] { return ++asked > 3; }, .PlayerLength = nullptr, .PlayerFailed = nullptr};
+  const TScanSeams seams{.Stopped = [&] { return ++asked > 3; },
+                         .PlayerLength = nullptr,
+                         .PlayerFailed = nullptr,
+                         .Phase = nullptr,
+                         .Searching = nullptr,
+                         .Reading = nullptr,
+                         .Read = nullptr};
   const TScanResult run = RunScan(Choice(u"disc", {"mp3"}), texts, seams, *dm->tbhv_book_hist, *dm->tbhv_book_sync);
   EXPECT_TRUE(run.Stopped);
   EXPECT_TRUE(run.NewFiles.empty());
