@@ -130,8 +130,8 @@ void Tfm1350::LoadMasterData() {
   Repaint();
   const std::optional<int32_t> id = DocsCurrentId(*dm9300);
   FRecord = id ? DocsLoad(*dm9300, *id, Mode()) : std::nullopt;
-  bt_delete->SetEnabled(FRecord.has_value());
-  bt_deletex->SetEnabled(FRecord.has_value());
+  // The delete tile stays enabled without a record (its click refuses then):
+  // the delete style's disabled look cannot be read on the frame.
   if (!FRecord) return;
   View->Show(*w, *this, 1350, *FRecord);
   Dialog.Header.lb_hvco_info->SetCaption(

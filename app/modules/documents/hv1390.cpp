@@ -214,7 +214,9 @@ void Tfm1390::LoadMasterData() {
   for (pack::TMetroTile* t : {bt_docs_name_copy, bt_docs_password_copy, bt_show_password, bt_docs_mail, bt_docs_webs,
                               bts_docs_mail, bts_docs_webs})
     t->SetEnabled(loaded);
-  bts_docs_del->SetEnabled(loaded && !w->vgb_view_only && w->FindForm(u"fm1350"));
+  // Enabled without a record too (its click refuses then): the delete
+  // style's disabled look cannot be read on the frame.
+  bts_docs_del->SetEnabled(!w->vgb_view_only && w->FindForm(u"fm1350"));
   bts_docs_new->SetEnabled(!w->vgb_view_only && w->FindForm(u"fm1310"));
   bts_docs_copy->SetEnabled(loaded && !w->vgb_view_only && w->FindForm(u"fm1310"));
   bts_docs_mod->SetEnabled(loaded && !w->vgb_view_only && w->FindForm(u"fm1320"));

@@ -264,18 +264,18 @@ TEST_F(StartSequenceTest, AFirstRunMakesTheDatabaseFromTheMasterShowsTheWindowAn
             u"True|True|True|False");
 }
 
-TEST_F(StartSequenceTest, AFileDroppedOnTheWindowGoesToTheDocumentsHandlerOnlyOnceThereIsOne) {
+TEST_F(StartSequenceTest, AFileDroppedOnTheWindowGoesToTheDocumentsPanelsHandler) {
   const fs::path letter = home.Documents() / "letter.pdf";
   std::ofstream(letter) << "%PDF-1.4\n";
   std::vector<std::u16string> handed;
   const int status = Run({}, [&](TMainWindowServices& w) {
-    // No documents panel yet: the window takes no drop and a drop reaches
-    // nothing; the handler is listed among the unset slots.
-    EXPECT_FALSE(w.AcceptFiles());
-    EXPECT_FALSE(DropFileOnWindow(w, Wide(letter.string())));
+    // The documents panel the start installs holds the handler: the window
+    // takes drops from its first show.
+    EXPECT_TRUE(w.AcceptFiles());
+    ASSERT_TRUE(w.proc_docs_drop_file);
     const std::vector<std::u16string> unsetNow = w.UnsetSlots();
-    EXPECT_NE(std::find(unsetNow.begin(), unsetNow.end(), u"slot proc_docs_drop_file"), unsetNow.end());
-    // The panel's handler is there when the window shows next.
+    EXPECT_EQ(std::find(unsetNow.begin(), unsetNow.end(), u"slot proc_docs_drop_file"), unsetNow.end());
+    // What reaches the handler, seen through one put in its place.
     w.proc_docs_drop_file = [&](const std::u16string& file) { handed.push_back(file); };
     FormShow(w);
     EXPECT_TRUE(w.AcceptFiles());

@@ -182,7 +182,7 @@ TEST_F(DocsForms, APasswordEntryShowsItsCodeMaskedAndADeclinedQuestionKeepsIt) {
   ASSERT_EQ(boxes.size(), 1u);
 }
 
-TEST_F(DocsForms, ValuesShowLiterallyAndAnEmptyListOffersNoDelete) {
+TEST_F(DocsForms, ValuesShowLiterallyAndAnEmptyListDeletesNothing) {
   ExecuteSql(u"UPDATE hv_docs_hist SET hv_docs_hist_docdesc = 'Tom & Jerry' WHERE hv_docs_hist_id = " +
              Id(Insurance.Id));
   Select(kDocumentMode, Insurance.Id);
@@ -195,7 +195,9 @@ TEST_F(DocsForms, ValuesShowLiterallyAndAnEmptyListOffersNoDelete) {
   ExecuteSql(u"DELETE FROM hv_docs_hist");
   RunList();
   seams.driver.OnModal(u"fm1350", [&](vcl::TForm&) {
-    EXPECT_FALSE(del->bt_delete->Enabled());
+    // Without a record the delete asks nothing and leaves the form open.
+    Testing::Click(*del, u"bt_delete");
+    EXPECT_TRUE(del->Visible());
     Testing::Click(*del, u"bt_close");
   });
   del->ShowModal();
