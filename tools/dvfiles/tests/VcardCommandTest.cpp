@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "DvfilesRun.h"
@@ -235,6 +238,60 @@ TEST_F(DvfilesVcard, AFileOverTheImportsLimitIsRefusedUnread) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, kNotACard);
+  }
+}
+
+// python3-vobject (Debian's, for the tests only) on the people's sample
+// cards agrees with every column both give.
+TEST_F(DvfilesVcard, AnotherReaderAgreesOnTheSampleCards) {
+  ASSERT_EQ(std::system(("timeout 60 " + std::string(DOVRA_PYTHON3) + " -c 'import vobject'").c_str()), 0)
+      << "python3-vobject is missing (scripts/debian-packages lists it)";
+  for (const char* name : {"phone-2.1-qp", "desktop-3.0", "modern-4.0", "ansi-2.1", "three-cards", "greek-polish"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(DOVRA_VCARD_DIR) + "/" + name + ".vcf";
+    const auto theirs = tooltest::Run(
+        "timeout", {"120", DOVRA_PYTHON3, std::string(DOVRA_VCARD_DIR) + "/../card_fields.py", "fields", file});
+    ASSERT_EQ(theirs.code, 0) << theirs.err;
+    const auto ours = dvfilestest::Dvfiles({"vcard", file});
+    ASSERT_EQ(ours.code, 0) << ours.err;
+    std::map<std::string, std::string> col = dvfilestest::Fields(ours.out);
+    std::istringstream in(theirs.out);
+    int both = 0;
+    for (std::string line; std::getline(in, line);) {
+      const size_t tab = line.find('\t');
+      if (line.rfind("== ", 0) == 0 || tab == std::string::npos) continue;
+      const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
+      auto same = [&](const char* column, const std::string& want) {
+        ASSERT_TRUE(col.count(column)) << column;
+        EXPECT_EQ(col[column], want) << column;
+        ++both;
+      };
+      const std::map<std::string, const char*> plain = {
+          {"Last", "hv_peop_hist_last"},        {"First", "hv_peop_hist_first1"}, {"Born", "hv_peop_hist_birthdate1"},
+          {"Category", "hv_peop_hist_catg_id"}, {"Email", "hv_peop_hist_email"},  {"Website", "hv_peop_hist_website"}};
+      if (plain.count(key)) {
+        same(plain.at(key), value);
+      } else if (key == "Phone1" || key == "Phone2") {
+        const std::string n = key == "Phone1" ? "1" : "2";
+        const size_t t = value.find('\t');
+        same(("hv_peop_hist_phone" + n + "_num").c_str(), value.substr(0, t));
+        same(("hv_peop_hist_phone" + n + "_id").c_str(), value.substr(t + 1));
+      } else if (key == "Address") {
+        std::vector<std::string> parts;
+        std::istringstream p(value);
+        for (std::string part; std::getline(p, part, '|');) parts.push_back(part);
+        parts.resize(6);
+        same("hv_peop_hist_address1", parts[0]);
+        same("hv_peop_hist_address2", parts[1]);
+        same("hv_peop_hist_city", parts[2]);
+        same("hv_peop_hist_zipcode", parts[4]);
+        if (!parts[5].empty()) same("hv_peop_hist_coun_id", parts[5]);
+      } else if (key == "Organisation") {
+        EXPECT_EQ(col["hv_peop_hist_info"].substr(0, value.size()), value);
+        ++both;
+      }
+    }
+    EXPECT_GE(both, 3);
   }
 }
 
