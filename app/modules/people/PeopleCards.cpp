@@ -437,32 +437,18 @@ std::u16string PhoneType(const std::vector<std::u16string>& types) {
   return cell ? u"CELL" : home ? u"HOME" : work ? u"WORK" : u"OTHER";
 }
 
-}  // namespace
+// The next line that is not blank; false at the end of the text.
+bool NextFilled(TLineCursor& cursor, std::u16string_view& line, TSteps& steps) {
+  while (cursor.Next(line, steps))
+    if (!Trim(line).empty()) return true;
+  return false;
+}
 
-TPeopleCardRead PeopleReadCard(std::string_view bytes, uint64_t* work) {
-  TSteps steps;
-  TPeopleCardRead out;
-  auto done = [&](TPeopleCardRefusal refusal) {
-    if (work) *work += steps.N;
-    out.Refusal = refusal;
-    if (refusal != TPeopleCardRefusal::None) out.Fields = {};
-    return out;
-  };
-  if (bytes.size() > kPeopleCardFileMax) return done(TPeopleCardRefusal::NotACard);
-  const std::u16string text = Decode(bytes, steps);
-  TLineCursor cursor{.Text = text};
-
-  // The first line that is not blank opens the card.
-  std::u16string_view first;
-  bool any = false;
-  while ((any = cursor.Next(first, steps)) && Trim(first).empty()) {
-  }
-  if (!any) return done(TPeopleCardRefusal::NotVersion);
-  if (!SameNoCase(Trim(first), u"BEGIN:VCARD")) return done(TPeopleCardRefusal::NotACard);
-
+// One card from the cursor's "BEGIN:VCARD" line (already read) to its
+// "END:VCARD"; the cursor stays after it.
+TPeopleCardRefusal ReadOneCard(TLineCursor& cursor, TSteps& steps, TPeopleCardFields& f) {
   bool ended = false, versionOk = false, versionSeen = false;
   int phones = 0;
-  TPeopleCardFields& f = out.Fields;
   std::u16string_view physical;
   while (cursor.Next(physical, steps)) {
     // Folds (a line beginning with a blank or tab continues the one before)
@@ -545,9 +531,64 @@ TPeopleCardRead PeopleReadCard(std::string_view bytes, uint64_t* work) {
                                      .Country = at(6, kPeopleCardName)};
     }
   }
-  if (!ended) return done(TPeopleCardRefusal::NotACard);
-  if (!versionSeen || !versionOk) return done(TPeopleCardRefusal::NotVersion);
-  return done(TPeopleCardRefusal::None);
+  if (!ended) return TPeopleCardRefusal::NotACard;
+  if (!versionSeen || !versionOk) return TPeopleCardRefusal::NotVersion;
+  return TPeopleCardRefusal::None;
+}
+
+}  // namespace
+
+TPeopleCardRead PeopleReadCard(std::string_view bytes, uint64_t* work) {
+  TSteps steps;
+  TPeopleCardRead out;
+  auto done = [&](TPeopleCardRefusal refusal) {
+    if (work) *work += steps.N;
+    out.Refusal = refusal;
+    if (refusal != TPeopleCardRefusal::None) out.Fields = {};
+    return out;
+  };
+  if (bytes.size() > kPeopleCardFileMax) return done(TPeopleCardRefusal::NotACard);
+  const std::u16string text = Decode(bytes, steps);
+  TLineCursor cursor{.Text = text};
+  // The first line that is not blank opens the card.
+  std::u16string_view first;
+  if (!NextFilled(cursor, first, steps)) return done(TPeopleCardRefusal::NotVersion);
+  if (!SameNoCase(Trim(first), u"BEGIN:VCARD")) return done(TPeopleCardRefusal::NotACard);
+  return done(ReadOneCard(cursor, steps, out.Fields));
+}
+
+TPeopleCardsRead PeopleReadCards(std::string_view bytes, uint64_t* work) {
+  TSteps steps;
+  TPeopleCardsRead out;
+  auto done = [&](TPeopleCardRefusal refusal) {
+    if (work) *work += steps.N;
+    out.Refusal = refusal;
+    if (refusal != TPeopleCardRefusal::None) out.Cards.clear();
+    return out;
+  };
+  if (bytes.size() > kPeopleCardFileMax) return done(TPeopleCardRefusal::NotACard);
+  const std::u16string text = Decode(bytes, steps);
+  TLineCursor cursor{.Text = text};
+  std::u16string_view first;
+  while (NextFilled(cursor, first, steps)) {
+    // Only blank lines may stand between two cards.
+    if (!SameNoCase(Trim(first), u"BEGIN:VCARD")) return done(TPeopleCardRefusal::NotACard);
+    TPeopleCardFields fields;
+    if (const TPeopleCardRefusal refusal = ReadOneCard(cursor, steps, fields); refusal != TPeopleCardRefusal::None)
+      return done(refusal);
+    out.Cards.push_back(std::move(fields));
+  }
+  return done(out.Cards.empty() ? TPeopleCardRefusal::NotVersion : TPeopleCardRefusal::None);
+}
+
+const std::vector<std::u16string>& PersonStateCodes() {
+  static const std::vector<std::u16string> codes{
+      u"-",  u"AB", u"AK", u"AL", u"AR", u"AS", u"AZ", u"BC", u"CA", u"CO", u"CT", u"DC", u"DE", u"FL", u"FM",
+      u"GA", u"GU", u"HI", u"IA", u"ID", u"IL", u"IN", u"KS", u"KY", u"LA", u"MA", u"MB", u"MD", u"ME", u"MH",
+      u"MI", u"MN", u"MO", u"MP", u"MS", u"MT", u"NB", u"NC", u"ND", u"NE", u"NH", u"NJ", u"NL", u"NM", u"NS",
+      u"NT", u"NU", u"NV", u"NY", u"OH", u"OK", u"ON", u"OR", u"PA", u"PE", u"PR", u"PW", u"QC", u"RI", u"SC",
+      u"SD", u"SK", u"TN", u"TX", u"UT", u"VA", u"VI", u"VT", u"WA", u"WI", u"WV", u"WY", u"YT"};
+  return codes;
 }
 
 }  // namespace dovra

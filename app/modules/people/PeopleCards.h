@@ -94,4 +94,17 @@ struct TPeopleCardRead {
 // of the file, no faster.
 TPeopleCardRead PeopleReadCard(std::string_view bytes, uint64_t* work = nullptr);
 
+// Every card of the file in order, each read as PeopleReadCard reads the
+// first; only blank lines may stand between them. One card refused, or
+// none at all, refuses the file: nothing of it is taken.
+struct TPeopleCardsRead {
+  TPeopleCardRefusal Refusal = TPeopleCardRefusal::None;
+  std::vector<TPeopleCardFields> Cards{};
+};
+TPeopleCardsRead PeopleReadCards(std::string_view bytes, uint64_t* work = nullptr);
+
+// The person form's state list: "-" and the 72 codes. A card's region
+// takes the entry equal to it (case counts), else "-".
+const std::vector<std::u16string>& PersonStateCodes();
+
 }  // namespace dovra

@@ -39,16 +39,6 @@ int32_t FormHeight(int32_t rows) {
 
 }  // namespace
 
-const std::vector<std::u16string>& PersonStateCodes() {
-  static const std::vector<std::u16string> codes{
-      u"-",  u"AB", u"AK", u"AL", u"AR", u"AS", u"AZ", u"BC", u"CA", u"CO", u"CT", u"DC", u"DE", u"FL", u"FM",
-      u"GA", u"GU", u"HI", u"IA", u"ID", u"IL", u"IN", u"KS", u"KY", u"LA", u"MA", u"MB", u"MD", u"ME", u"MH",
-      u"MI", u"MN", u"MO", u"MP", u"MS", u"MT", u"NB", u"NC", u"ND", u"NE", u"NH", u"NJ", u"NL", u"NM", u"NS",
-      u"NT", u"NU", u"NV", u"NY", u"OH", u"OK", u"ON", u"OR", u"PA", u"PE", u"PR", u"PW", u"QC", u"RI", u"SC",
-      u"SD", u"SK", u"TN", u"TX", u"UT", u"VA", u"VI", u"VT", u"WA", u"WI", u"WV", u"WY", u"YT"};
-  return codes;
-}
-
 bool PersonAddressLocatable(const std::u16string& city, const std::u16string& country) {
   const std::u16string c = platform::Trim(city), n = platform::Trim(country);
   return !c.empty() && c != u"-" && !n.empty() && n != u"-";

@@ -13,6 +13,7 @@
 
 #include "app/modules/books/BookDialog.h"
 #include "app/modules/calendar/PlanDialog.h"
+#include "app/modules/people/PeopleCards.h"
 #include "app/modules/people/PeopleRecord.h"
 #include "app/modules/people/PeopleSave.h"
 #include "platform/pack/MetroForm.h"
@@ -23,9 +24,6 @@ namespace dovra {
 
 namespace vcl = platform::vcl;
 namespace pack = platform::pack;
-
-// The state list's entries: "-" and the 72 codes.
-const std::vector<std::u16string>& PersonStateCodes();
 
 // Map and weather follow the address: both need a city and a country that
 // are, trimmed, neither empty nor "-".

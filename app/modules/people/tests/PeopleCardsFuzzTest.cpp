@@ -154,6 +154,20 @@ TEST(PeopleCardsFuzz, EveryMutationEndsInFieldsOrARefusalWithinItsHeap) {
     for (const auto* v : {&f.Email, &f.Website}) ASSERT_LE(*v ? (*v)->size() : 0, kPeopleCardLong);
     for (const auto* v : {&f.Phone1, &f.Phone2}) ASSERT_LE(*v ? (*v)->Number.size() : 0, kPeopleCardPhone);
     ASSERT_LE(f.Address ? f.Address->Zip.size() : 0, kPeopleCardZip);
+    // Every card of the same input: as linear, and its first card the one
+    // read alone.
+    const size_t beforeAll = gLive;
+    gPeak = gLive;
+    uint64_t allSteps = 0;
+    const TPeopleCardsRead all = PeopleReadCards(input, &allSteps);
+    ASSERT_LE(allSteps, 8 * uint64_t{input.size()} + 1000) << "round " << round << ", " << input.size() << " bytes";
+    ASSERT_LE(gPeak - beforeAll, 32 * input.size() + (size_t{1} << 20)) << "round " << round;
+    ASSERT_EQ(all.Refusal == TPeopleCardRefusal::None, !all.Cards.empty());
+    if (all.Refusal == TPeopleCardRefusal::None) {
+      ASSERT_EQ(got.Refusal, TPeopleCardRefusal::None) << "round " << round;
+      ASSERT_EQ(all.Cards[0].Last, f.Last);
+      ASSERT_EQ(all.Cards[0].Address.has_value(), f.Address.has_value());
+    }
   }
   EXPECT_GT(refusals, 0);
   EXPECT_LT(refusals, 20000);
@@ -162,6 +176,7 @@ TEST(PeopleCardsFuzz, EveryMutationEndsInFieldsOrARefusalWithinItsHeap) {
   gPeak = gLive;
   const size_t before = gLive;
   EXPECT_EQ(PeopleReadCard(huge).Refusal, TPeopleCardRefusal::NotACard);
+  EXPECT_EQ(PeopleReadCards(huge).Refusal, TPeopleCardRefusal::NotACard);
   EXPECT_LT(gPeak - before, size_t{1} << 20);
 }
 

@@ -260,6 +260,46 @@ TEST(PeopleCardReader, RefusalsAndAVeryLargePhoto) {
   EXPECT_LE(work, 8 * photo.size() + 1000);
 }
 
+TEST(PeopleCardReader, EveryCardOfAFileInOrder) {
+  const std::string three = Sample("three-cards", ".vcf");
+  uint64_t work = 0;
+  const TPeopleCardsRead all = PeopleReadCards(three, &work);
+  ASSERT_EQ(all.Refusal, TPeopleCardRefusal::None);
+  ASSERT_EQ(all.Cards.size(), 3u);
+  EXPECT_EQ(Printed(all.Cards[0]), Sample("three-cards", ".expected"));
+  // Each card on its own: the second's address is not the third's.
+  EXPECT_EQ(Printed(all.Cards[1]),
+            "Last\tSecond\nFirst\tCard\nPhone1\t222\tWORK\nAddress\t2 Second St||Leeds||LS1|UK\n");
+  EXPECT_EQ(Printed(all.Cards[2]), "Last\tThird\nFirst\tCard\nPhone1\t333\tOTHER\n");
+  EXPECT_LE(work, 8 * three.size() + 1000);
+  // Every sample's first card is the one the form takes.
+  for (const char* name : kSamples) {
+    const TPeopleCardsRead read = PeopleReadCards(Sample(name, ".vcf"));
+    ASSERT_EQ(read.Refusal, TPeopleCardRefusal::None) << name;
+    EXPECT_EQ(Printed(read.Cards.at(0)), Sample(name, ".expected")) << name;
+  }
+  const std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\nN:A;B\r\nEND:VCARD\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    TPeopleCardRefusal refusal;
+    size_t cards;
+  } cases[] = {
+      {"blank lines between and after", "\r\n" + card + "\r\n  \r\n" + card + "\r\n", TPeopleCardRefusal::None, 2},
+      {"the second without its end", card + "BEGIN:VCARD\r\nVERSION:4.0\r\nN:C;D\r\n", TPeopleCardRefusal::NotACard, 0},
+      {"the second of another version", card + "BEGIN:VCARD\r\nVERSION:5.0\r\nEND:VCARD\r\n",
+       TPeopleCardRefusal::NotVersion, 0},
+      {"text between two cards", card + "N:Stray;Line\r\n" + card, TPeopleCardRefusal::NotACard, 0},
+      {"empty", "", TPeopleCardRefusal::NotVersion, 0},
+      {"17 MiB of cards", std::string(size_t{17} << 20, ' ') + card, TPeopleCardRefusal::NotACard, 0},
+  };
+  for (const auto& c : cases) {
+    const TPeopleCardsRead read = PeopleReadCards(c.bytes);
+    EXPECT_EQ(read.Refusal, c.refusal) << c.what;
+    EXPECT_EQ(read.Cards.size(), c.cards) << c.what;
+  }
+}
+
 TEST(PeopleCardReader, FieldRules) {
   auto card = [](const std::string& body, const char* version = "2.1") {
     return PeopleReadCard("BEGIN:VCARD\r\nVERSION:" + std::string(version) + "\r\n" + body + "END:VCARD\r\n");
