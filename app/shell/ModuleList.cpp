@@ -4,6 +4,7 @@
 #include "app/shell/hv1040.h"
 #include "app/system/CountText.h"
 #include "engine/components/DVEQuery.h"
+#include "platform/pack/MetroTile.h"
 #include "platform/pack/PictureStore.h"
 #include "platform/rtl/Convert.h"
 #include "platform/rtl/Encoding.h"
@@ -138,6 +139,25 @@ bool LocateLetter(platform::TDataSet& list, std::u16string_view keyField, char16
       return true;
   list.Last();
   return true;
+}
+
+void MakeLetterTiles(vcl::TWinControl& bar, const std::u16string& prefix, int32_t barHeight, const TLetterLook& look,
+                     const std::function<void(platform::TObject*)>& onClick) {
+  using platform::pack::TTileColors;
+  for (char16_t c = u'A'; c <= u'Z'; ++c) {
+    const int32_t k = c - u'A';
+    vcl::Make<platform::pack::TMetroTile>(
+        prefix + std::u16string(1, c), &bar,
+        {.Bounds = {2 + k * 22, 1, 20, barHeight - 2},
+         .Normal = TTileColors{.Color = look.Frame, .BorderColor = look.Frame, .TextColor = look.Text},
+         .Hover = TTileColors{.Color = look.Hover, .BorderColor = look.Text, .TextColor = look.Text},
+         .Down = TTileColors{.Color = look.Down, .BorderColor = look.Text, .TextColor = look.Text},
+         .Disabled = TTileColors{.Color = look.Frame, .BorderColor = look.Frame, .TextColor = look.Dimmed},
+         .Caption = std::u16string(1, c),
+         .TextRole = vcl::trByCode,
+         .Tag = 73,
+         .OnClick = onClick});
+  }
 }
 
 TCellLook ListCellLook(int32_t recNo, bool selected, bool hovered, const TListColours& colours) {

@@ -129,6 +129,15 @@ void ApplyListFilter(platform::TDataSet& list, const std::u16string& filterText)
 // row. False for a closed or empty list.
 bool LocateLetter(platform::TDataSet& list, std::u16string_view keyField, char16_t letter);
 
+// The bar's 26 letter tiles "<prefix>A" to "<prefix>Z", 20 wide at steps of
+// 22 and as high as the bar less 2, on the frame's colour; each click goes
+// to the handler (the tile is its sender).
+struct TLetterLook {
+  platform::vcl::TColor Frame = 0, Text = 0, Dimmed = 0, Hover = 0, Down = 0;
+};
+void MakeLetterTiles(platform::vcl::TWinControl& bar, const std::u16string& prefix, int32_t barHeight,
+                     const TLetterLook& look, const std::function<void(platform::TObject*)>& onClick);
+
 // ---- Painting ----
 
 struct TListColours {

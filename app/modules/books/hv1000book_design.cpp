@@ -267,19 +267,9 @@ void TBookPanel::MakeListPage(vcl::TTabSheet& page) {
   auto* letters = Make<TPanel>(
       u"pn_book_alpha", list,
       {.Bounds = {0, 400, 600, kLetterHeight}, .Align = alBottom, .BevelOuter = vcl::bvNone, .Color = frame});
-  for (char16_t c = u'A'; c <= u'Z'; ++c) {
-    const int32_t k = c - u'A';
-    Make<TMetroTile>(u"bt_book_" + std::u16string(1, c), letters,
-                     {.Bounds = {2 + k * 22, 1, 20, kLetterHeight - 2},
-                      .Normal = Colors(frame, frame, text),
-                      .Hover = Colors(kTheme.vgc_hover, text, text),
-                      .Down = Colors(kTheme.vgc_down, text, text),
-                      .Disabled = Colors(frame, frame, dimmed),
-                      .Caption = std::u16string(1, c),
-                      .TextRole = vcl::trByCode,
-                      .Tag = 73,
-                      .OnClick = Bind(this, &TBookPanel::bt_book_AClick)});
-  }
+  MakeLetterTiles(*letters, u"bt_book_", kLetterHeight,
+                  {.Frame = frame, .Text = text, .Dimmed = dimmed, .Hover = kTheme.vgc_hover, .Down = kTheme.vgc_down},
+                  Bind(this, &TBookPanel::bt_book_AClick));
   pn_book_deta_loaddata = Make<TPanel>(u"pn_book_deta_loaddata", list,
                                        {.Align = alClient,
                                         .BevelOuter = vcl::bvNone,

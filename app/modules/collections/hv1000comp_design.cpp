@@ -238,19 +238,9 @@ void TCompPanel::MakeComponents(vcl::TWinControl& parent) {
   auto* letters = Make<TPanel>(
       u"pn_comp_alpha", list,
       {.Bounds = {0, 400, 600, kLetterHeight}, .Align = alBottom, .BevelOuter = vcl::bvNone, .Color = frame});
-  for (char16_t c = u'A'; c <= u'Z'; ++c) {
-    const int32_t k = c - u'A';
-    Make<TMetroTile>(u"bt_comp_" + std::u16string(1, c), letters,
-                     {.Bounds = {2 + k * 22, 1, 20, kLetterHeight - 2},
-                      .Normal = Colors(frame, frame, text),
-                      .Hover = Colors(kTheme.vgc_hover, text, text),
-                      .Down = Colors(kTheme.vgc_down, text, text),
-                      .Disabled = Colors(frame, frame, dimmed),
-                      .Caption = std::u16string(1, c),
-                      .TextRole = vcl::trByCode,
-                      .Tag = 73,
-                      .OnClick = Bind(this, &TCompPanel::bt_comp_AClick)});
-  }
+  MakeLetterTiles(*letters, u"bt_comp_", kLetterHeight,
+                  {.Frame = frame, .Text = text, .Dimmed = dimmed, .Hover = kTheme.vgc_hover, .Down = kTheme.vgc_down},
+                  Bind(this, &TCompPanel::bt_comp_AClick));
   pn_comp_deta_loaddata = Make<TPanel>(u"pn_comp_deta_loaddata", list,
                                        {.Align = alClient,
                                         .BevelOuter = vcl::bvNone,

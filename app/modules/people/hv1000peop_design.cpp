@@ -202,19 +202,9 @@ void TPeoplePanel::MakeContactsPage(vcl::TTabSheet& page) {
   auto* letters = Make<TPanel>(
       u"pn_peop_alpha", list,
       {.Bounds = {0, 400, 600, kLetterHeight}, .Align = alBottom, .BevelOuter = vcl::bvNone, .Color = frame});
-  for (char16_t c = u'A'; c <= u'Z'; ++c) {
-    const int32_t k = c - u'A';
-    Make<TMetroTile>(u"bt_peop_" + std::u16string(1, c), letters,
-                     {.Bounds = {2 + k * 22, 1, 20, kLetterHeight - 2},
-                      .Normal = Colors(frame, frame, text),
-                      .Hover = Colors(kTheme.vgc_hover, text, text),
-                      .Down = Colors(kTheme.vgc_down, text, text),
-                      .Disabled = Colors(frame, frame, dimmed),
-                      .Caption = std::u16string(1, c),
-                      .TextRole = vcl::trByCode,
-                      .Tag = 73,
-                      .OnClick = Bind(this, &TPeoplePanel::bt_peop_AClick)});
-  }
+  MakeLetterTiles(*letters, u"bt_peop_", kLetterHeight,
+                  {.Frame = frame, .Text = text, .Dimmed = dimmed, .Hover = kTheme.vgc_hover, .Down = kTheme.vgc_down},
+                  Bind(this, &TPeoplePanel::bt_peop_AClick));
   lb_peop_data_subcaption =
       Make<TLabel>(u"lb_peop_data_subcaption", letters,
                    {.Bounds = {600, 3, 400, 16}, .TextRole = vcl::trByCode, .Color = frame, .Font = {.Color = text}});
